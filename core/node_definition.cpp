@@ -1,0 +1,246 @@
+#include "core/node_definition.h"
+
+#include <string>
+#include <vector>
+
+#include "core/array.h"
+#include "core/extra_definition.h"
+#include "core/network.h"
+#include "core/node.h"
+#include "core/node_cost.h"
+
+KVR_nodeDefinition::KVR_nodeDefinition(int handle, KVR_network* net)
+    : network_(net), handle_(handle) {
+    SetFlags(kConsistent);
+    KVR_nodeDefinition::CheckReadiness(0);
+}
+
+KVR_nodeDefinition::KVR_nodeDefinition(const KVR_nodeDefinition& other) : KVR_object(other) {
+    SetFlags(kConsistent);
+    if (other.IsReady() && &other != this) {
+        network_ = other.network_;
+        handle_ = other.handle_;
+    }
+    KVR_nodeDefinition::CheckReadiness(0);
+}
+
+KVR_nodeDefinition::~KVR_nodeDefinition() = default;
+
+int KVR_nodeDefinition::CleanUp(int) {
+    SetReady();
+    return 0;
+}
+
+int KVR_nodeDefinition::CheckReadiness(int) {
+    SetReadyBit(network_ && network_->IsValidNodeHandle(handle_));
+    return 0;
+}
+
+int KVR_nodeDefinition::CheckConsistency(int) {
+    SetConsistent();
+    return 0;
+}
+
+int KVR_nodeDefinition::AddParent(int) { return kWrongNodeType; }
+int KVR_nodeDefinition::RemoveParent(int) { return kWrongNodeType; }
+int KVR_nodeDefinition::AbsorbParentEvidence(int) { return kWrongNodeType; }
+int KVR_nodeDefinition::MarginalizeParent(int) { return kWrongNodeType; }
+int KVR_nodeDefinition::ParentOutcomeInserted(int, int) { return kWrongNodeType; }
+int KVR_nodeDefinition::ParentOutcomeRemoved(int, int) { return kWrongNodeType; }
+int KVR_nodeDefinition::ParentOutcomesReordered(int, const KVR_intArray&) {
+    return kWrongNodeType;
+}
+int KVR_nodeDefinition::ReorderParents(const KVR_intArray&) { return kWrongNodeType; }
+void KVR_nodeDefinition::ParentIdChanged(int, const char*, const char*) {}
+int KVR_nodeDefinition::SpareIntHook(int) { return 0; }
+
+int KVR_nodeDefinition::HandleEvent(int code) {
+    if (code == KVR_network::kEventHandled && network_)
+        network_->OnNodeChanged(handle_, KVR_network::kEventHandled);
+    return 0;
+}
+
+int KVR_nodeDefinition::GetSize() { return kWrongNodeType; }
+int KVR_nodeDefinition::CopyFrom(KVR_nodeDefinition*) { return kWrongNodeType; }
+int KVR_nodeDefinition::RebuildFromParents() { return kWrongNodeType; }
+
+int KVR_nodeDefinition::ConvertFrom(KVR_nodeDefinition* src) {
+    if (!src || !src->IsReady()) return kNotReady;
+    if (src == this) return 0;
+    network_ = src->network_;
+    handle_ = src->handle_;
+    return 0;
+}
+
+int KVR_nodeDefinition::RemoveInvalidParents() { return kWrongNodeType; }
+int KVR_nodeDefinition::AddOutcome(const char*) { return kWrongNodeType; }
+int KVR_nodeDefinition::InsertOutcome(int, const char*) { return kWrongNodeType; }
+int KVR_nodeDefinition::RemoveOutcome(int) { return kWrongNodeType; }
+int KVR_nodeDefinition::GetNumberOfOutcomes() { return kWrongNodeType; }
+int KVR_nodeDefinition::RenameOutcome(int, const char*) { return kWrongNodeType; }
+int KVR_nodeDefinition::RenameOutcomes(const KVR_stringArray&) { return kWrongNodeType; }
+KVR_idArray* KVR_nodeDefinition::GetOutcomesNames() { return nullptr; }
+int KVR_nodeDefinition::SetNumberOfOutcomes(const KVR_stringArray&) { return kWrongNodeType; }
+int KVR_nodeDefinition::SetNumberOfOutcomes(int) { return kWrongNodeType; }
+int KVR_nodeDefinition::ChangeOrderOfOutcomes(const KVR_intArray&) { return kWrongNodeType; }
+
+int KVR_nodeDefinition::ReplaceOutcomes(const KVR_stringArray& names, KVR_intArray& newToOld) {
+    int n = GetNumberOfOutcomes();
+    if (n == kWrongNodeType) return kWrongNodeType;
+    if (n < 0) return n;
+    int count = names.NumItems();
+    if (newToOld.NumItems() != count) return kOutOfRange;
+    // Every old position may be named once at most, and only positions that exist: anything
+    // else would remove outcomes and then fail in the middle, half replaced.
+    std::vector<char> named(static_cast<size_t>(n), 0);
+    int kept = 0;
+    for (int j = 0; j < count; ++j) {
+        int old = newToOld[j];
+        if (old == -1) continue;
+        if (old < 0 || old >= n || named[static_cast<size_t>(old)]) return kOutOfRange;
+        named[static_cast<size_t>(old)] = 1;
+        ++kept;
+    }
+
+    // While old outcomes go, temporary ones keep the count at two at least.
+    int extra = kept < 2 ? 2 - kept : 0;
+    std::string temporary = "tmpStateUI";
+    for (int t = 0; t < extra; ++t) {
+        temporary += '0';
+        int status = AddOutcome(temporary.c_str());
+        if (status) return status;
+    }
+    for (int k = n - 1; k >= 0; --k) {
+        if (named[static_cast<size_t>(k)]) continue;
+        int status = RemoveOutcome(k);
+        if (status) return status;
+        for (int j = 0; j < count; ++j)
+            if (newToOld[j] > k) --newToOld[j];
+    }
+    int added = 0;
+    for (int j = 0; j < count; ++j) {
+        if (newToOld[j] != -1) continue;
+        int status = AddOutcome(names[j]);
+        if (status) return status;
+        newToOld[j] = kept + added++;
+    }
+    for (int t = 0; t < extra; ++t) {
+        int status = RemoveOutcome(kept);
+        if (status) return status;
+    }
+    bool identity = true;
+    for (int j = 0; j < count; ++j)
+        if (newToOld[j] != j) identity = false;
+    if (!identity) {
+        int status = ChangeOrderOfOutcomes(newToOld);
+        if (status) return status;
+    }
+    return RenameOutcomes(names);
+}
+
+int KVR_nodeDefinition::GetDefinitionStrings(KVR_stringArray**) { return kWrongNodeType; }
+int KVR_nodeDefinition::SparePointerHook(void*) { return kWrongNodeType; }
+int KVR_nodeDefinition::GetDefinitionItems(KVR_doubleArray**) { return kWrongNodeType; }
+int KVR_nodeDefinition::GetDefinitionMatrix(KVR_Dmatrix**) { return kWrongNodeType; }
+int KVR_nodeDefinition::SetDefinitionMatrix(const KVR_Dmatrix&) { return kWrongNodeType; }
+int KVR_nodeDefinition::SetDefinitionStrings(const KVR_stringArray&) { return kWrongNodeType; }
+int KVR_nodeDefinition::SetDefinitionInts(const KVR_intArray&) { return kWrongNodeType; }
+int KVR_nodeDefinition::SetDefinitionItems(const KVR_doubleArray&) { return kWrongNodeType; }
+void KVR_nodeDefinition::CopyTableTo(KVR_nodeDefinition*) {}
+
+KVR_Dmatrix* KVR_nodeDefinition::GetDefinitionMatrixPointer() {
+    KVR_Dmatrix* matrix = nullptr;
+    return GetDefinitionMatrix(&matrix) == 0 ? matrix : nullptr;
+}
+
+int KVR_nodeDefinition::SetNetwork(KVR_network* net) {
+    if (!net) return kOutOfRange;
+    if (!net->IsReady()) return kNotReady;
+    network_ = net;
+    return 0;
+}
+
+KVR_node* KVR_nodeDefinition::GetNode() const {
+    return network_ ? network_->GetNode(handle_) : nullptr;
+}
+
+// ---- outcome notifications ----
+//
+// The lists of children are copied first: a child told of the change may edit arcs.
+
+namespace {
+
+KVR_nodeDefinition* DefinitionOf(KVR_network& net, int h) {
+    KVR_node* node = net.GetNode(h);
+    return node ? node->GetDefinition() : nullptr;
+}
+
+KVR_nodeCost* CostOf(KVR_network& net, int h) {
+    KVR_node* node = net.GetNode(h);
+    return node ? node->GetCost() : nullptr;
+}
+
+KVR_extraDefinition* ExtraOf(KVR_network& net, int h) {
+    KVR_node* node = net.GetNode(h);
+    return node ? node->GetExtraDefinition() : nullptr;
+}
+
+}  // namespace
+
+int KVR_nodeDefinition::NotifyOutcomeAdded(int pos) {
+    if (network_ && network_->IsValidNodeHandle(handle_)) {
+        KVR_network& net = *network_;
+        net.OnOutcomeInserted(handle_, pos);
+        KVR_intArray children(*net.GetChildren(handle_, KVR_network::kNormalArc));
+        for (int i = 0; i < children.NumItems(); ++i)
+            if (KVR_nodeDefinition* child = DefinitionOf(net, children[i]))
+                if (int status = child->ParentOutcomeInserted(handle_, pos)) return status;
+        KVR_intArray costChildren(*net.GetChildren(handle_, KVR_network::kCostArc));
+        for (int i = 0; i < costChildren.NumItems(); ++i)
+            if (KVR_nodeCost* cost = CostOf(net, costChildren[i]))
+                if (int status = cost->AddOutcome(handle_, pos)) return status;
+        if (KVR_extraDefinition* extra = ExtraOf(net, handle_))
+            if (int status = extra->OnOutcomeAdded(pos)) return status;
+    }
+    CheckReadiness(0);
+    if (network_) network_->OnNodeChanged(handle_, KVR_network::kEventOutcomesChanged);
+    return 0;
+}
+
+int KVR_nodeDefinition::NotifyOutcomeDeleted(int pos, KVR_idArray& ids) {
+    if (int status = ids.Delete(pos)) return status;
+    if (network_ && network_->IsValidNodeHandle(handle_)) {
+        KVR_network& net = *network_;
+        net.OnOutcomeRemoved(handle_, pos);
+        KVR_intArray children(*net.GetChildren(handle_, KVR_network::kNormalArc));
+        for (int i = 0; i < children.NumItems(); ++i)
+            if (KVR_nodeDefinition* child = DefinitionOf(net, children[i]))
+                if (int status = child->ParentOutcomeRemoved(handle_, pos)) return status;
+        KVR_intArray costChildren(*net.GetChildren(handle_, KVR_network::kCostArc));
+        for (int i = 0; i < costChildren.NumItems(); ++i)
+            if (KVR_nodeCost* cost = CostOf(net, costChildren[i]))
+                if (int status = cost->DeleteOutcome(handle_, pos)) return status;
+        if (KVR_extraDefinition* extra = ExtraOf(net, handle_))
+            if (int status = extra->OnOutcomeDeleted(pos)) return status;
+    }
+    CheckReadiness(0);
+    if (network_) network_->OnNodeChanged(handle_, KVR_network::kEventOutcomesChanged);
+    return 0;
+}
+
+int KVR_nodeDefinition::NotifyOutcomesReordered(const KVR_intArray& order) {
+    if (!network_ || !network_->IsValidNodeHandle(handle_)) return 0;
+    KVR_network& net = *network_;
+    if (KVR_extraDefinition* extra = ExtraOf(net, handle_))
+        if (int status = extra->OnOutcomesReordered(order)) return status;
+    KVR_intArray children(*net.GetChildren(handle_, KVR_network::kNormalArc));
+    for (int i = 0; i < children.NumItems(); ++i)
+        if (KVR_nodeDefinition* child = DefinitionOf(net, children[i]))
+            if (int status = child->ParentOutcomesReordered(handle_, order)) return status;
+    KVR_intArray costChildren(*net.GetChildren(handle_, KVR_network::kCostArc));
+    for (int i = 0; i < costChildren.NumItems(); ++i)
+        if (KVR_nodeCost* cost = CostOf(net, costChildren[i]))
+            if (int status = cost->ChangeOrderOfOutcomes(handle_, order)) return status;
+    net.OnOutcomesReordered(handle_, order);
+    return 0;
+}
