@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -44,6 +45,7 @@ class KVR_smallArray {
 
     // Doubles the allocated size (an empty list takes the inline buffer); all slots move over.
     int Grow() {
+        if (size_ > std::numeric_limits<int>::max() / 2) return kOutOfMemory;
         int newSize = size_ == 0 ? InlineCount : 2 * size_;
         if (newSize <= InlineCount) {
             size_ = newSize;  // still on the inline buffer
