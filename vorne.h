@@ -13,5 +13,6 @@
 #include "core/rectangle.h"
 #include "core/screen_info.h"
 #include "core/status_codes.h"
+#include "core/submodel.h"
 #include "core/text_box_list.h"
 #include "core/user_properties.h"
