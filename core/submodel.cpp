@@ -286,6 +286,9 @@ int KVR_submodelHandler::GetChildSubmodels(int handle, KVR_intArray& out) const 
 int KVR_submodelHandler::GetAllSubmodels(KVR_intArray& out) const {
     out.Flush();
     if (!IsUsedIndex(0)) return kNoError;
+    std::vector<std::vector<int>> children(entries_.size());
+    for (int j = 1; j < GetNumberOfEntries(); ++j)
+        if (IsUsedIndex(j) && IsUsedIndex(Parent(j))) children[Parent(j)].push_back(j);
     // Level by level; each entry is placed once even if the parent links were ever to loop.
     std::vector<char> placed(entries_.size(), 0);
     std::vector<int> level{0};
@@ -294,11 +297,10 @@ int KVR_submodelHandler::GetAllSubmodels(KVR_intArray& out) const {
         std::vector<int> next;
         for (int i : level) {
             if (out.Add(HandleOf(i))) return kOutOfMemory;
-            for (int j = 0; j < GetNumberOfEntries(); ++j) {
-                if (!placed[j] && IsUsedIndex(j) && Parent(j) == i) {
-                    placed[j] = 1;
-                    next.push_back(j);
-                }
+            for (int j : children[i]) {
+                if (placed[j]) continue;
+                placed[j] = 1;
+                next.push_back(j);
             }
         }
         level.swap(next);
