@@ -1,8 +1,10 @@
 // The engine's public API: include this and link the vorne library.
 #pragma once
 
+#include "core/dmatrix.h"
 #include "core/double_array.h"
 #include "core/error_log.h"
 #include "core/int_array.h"
 #include "core/object.h"
 #include "core/status_codes.h"
+#include "core/sys_coordinates.h"
