@@ -436,6 +436,16 @@ int KVR_Dmatrix::SumOutWeighted(int dim, const KVR_doubleArray& weights, KVR_int
     const double* src = items_.Items();
     const double* w = weights.Items();
     double* dst = newItems.Items();
+    if (b.inner == 1) {
+        // Summing out the last dimension: one dot product per run.
+        for (int o = 0; o < b.outer; ++o) {
+            const double* run = src + o * b.n;
+            double sum = w[0] * run[0];
+            for (int k = 1; k < b.n; ++k) sum += w[k] * run[k];
+            dst[o] = sum;
+        }
+        return kNoError;
+    }
     // Rows of the summed dimension are added one after the other, so every pass reads and
     // writes contiguous memory.
     for (int o = 0; o < b.outer; ++o) {
@@ -523,6 +533,12 @@ int KVR_Dmatrix::MultiplyAndMarginalize(int dim, const KVR_Dmatrix& other,
     for (int o = 0; o < b.outer; ++o, outer.Advance()) {
         const double* block = src + o * b.n * b.inner;
         const double* factors = otherCells + outer.Offset();
+        if (b.inner == 1) {
+            double sum = block[0] * factors[0];
+            for (int k = 1; k < b.n; ++k) sum += block[k] * factors[k * stepK];
+            dst[o] = sum;
+            continue;
+        }
         double* row = dst + o * b.inner;
         for (int j = 0; j < b.inner; ++j) row[j] = block[j] * factors[innerOffset[j]];
         for (int k = 1; k < b.n; ++k) {
