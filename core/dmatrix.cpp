@@ -17,15 +17,15 @@ int SizeList(List& list, int n) {
     return status;
 }
 
-// The cell count of n sizes: -2 for a size below 1, -42 when it does not fit an int (such a
-// table could never be allocated, and every index into it would overflow).
+// The cell count of n sizes: -2 for a size below 1, -42 above the table limit (beyond it a
+// table could not be allocated safely, and indices into it would overflow an int).
 int CountCells(const int* sizes, int n, int& count) {
     for (int i = 0; i < n; ++i)
         if (sizes[i] < 1) return kOutOfRange;
     long long product = n > 0 ? 1 : 0;
     for (int i = 0; i < n; ++i) {
         product *= sizes[i];
-        if (product > INT_MAX) return kOutOfMemory;
+        if (product > KVR_Dmatrix::kMaxCells) return kOutOfMemory;
     }
     count = static_cast<int>(product);
     return kNoError;
@@ -558,7 +558,7 @@ int KVR_Dmatrix::AddDimension(int pos, int size) {
     if (n == 0) return Setup(&size, 1);
     int count = GetNumberOfItems();
     long long total = static_cast<long long>(count) * size;
-    if (total > INT_MAX) return kOutOfMemory;
+    if (total > KVR_Dmatrix::kMaxCells) return kOutOfMemory;
     int inner = pos < n ? dims_[pos] * strides_[pos] : 1;
     int outer = count / inner;
 
@@ -590,7 +590,7 @@ int KVR_Dmatrix::AddOutcome(int dim) {
     if (!IsDimension(dim)) return kOutOfRange;
     Blocks b = BlocksOf(dim);
     long long total = static_cast<long long>(b.outer) * (b.n + 1) * b.inner;
-    if (total > INT_MAX) return kOutOfMemory;
+    if (total > KVR_Dmatrix::kMaxCells) return kOutOfMemory;
     KVR_intArray newDims;
     KVR_doubleArray newItems;
     int status;

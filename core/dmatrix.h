@@ -10,6 +10,11 @@
 
 class KVR_Dmatrix {
   public:
+    // No table holds more cells than this (1 GiB of doubles). Table sizes come from model
+    // files, where a few lines can declare a table of any size; past this limit a shape change
+    // answers kOutOfMemory and leaves the table as it was.
+    static constexpr int kMaxCells = 1 << 27;
+
     KVR_Dmatrix() = default;
     // Set up over the sizes' numItems entries; a size below 1 (or a table too large to hold)
     // leaves the table empty without a report.

@@ -172,9 +172,12 @@ TEST(DmatrixSetup, SizesAreCheckedBeforeAnythingChanges) {
         int status;
     };
     const Case cases[] = {
-        {{2, 0}, kOutOfRange},          {{-1}, kOutOfRange},
+        {{2, 0}, kOutOfRange},
+        {{-1}, kOutOfRange},
         {{65536, 65536}, kOutOfMemory},  // 2^32 cells overflow an int
-        {{46341, 46341}, kOutOfMemory}, {{2, 1 << 30}, kOutOfMemory},
+        {{46341, 46341}, kOutOfMemory},
+        {{2, 1 << 30}, kOutOfMemory},
+        {{2, KVR_Dmatrix::kMaxCells / 2 + 1}, kOutOfMemory},  // a few bytes of file, 1 GiB
     };
     for (const Case& c : cases) {
         KVR_Dmatrix m = TableOf({2, 2}, {1, 2, 3, 4});
