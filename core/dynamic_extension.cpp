@@ -24,7 +24,9 @@ int KVR_dynamicExtension::AddTemporalArc(int parent, int child, int order) {
     return kWrongNodeType;
 }
 
-bool KVR_dynamicExtension::HasTemporalArc(int, int, int) const { return false; }
+bool KVR_dynamicExtension::HasTemporalArc(int, int, int) const {
+    return false;
+}
 
 int KVR_dynamicExtension::GetTemporalOrders(int node, KVR_intArray& out) const {
     if (!IsPlateNode(node)) return kOutOfRange;

@@ -13,15 +13,15 @@ struct KVR_episParams {
     double eps4 = 0.00005;
 
     bool operator==(const KVR_episParams& o) const {
-        return proplen == o.proplen && numstates1 == o.numstates1 &&
-               numstates2 == o.numstates2 && numstates3 == o.numstates3 && eps1 == o.eps1 &&
-               eps2 == o.eps2 && eps3 == o.eps3 && eps4 == o.eps4;
+        return proplen == o.proplen && numstates1 == o.numstates1 && numstates2 == o.numstates2 &&
+               numstates3 == o.numstates3 && eps1 == o.eps1 && eps2 == o.eps2 && eps3 == o.eps3 &&
+               eps4 == o.eps4;
     }
     bool operator!=(const KVR_episParams& o) const { return !(*this == o); }
 
     // The state thresholds must rise and the epsilons must not; eps4 is not examined.
     bool IsValid() const {
-        return proplen >= 1 && numstates1 < numstates2 && numstates2 < numstates3 &&
-               eps2 <= eps1 && eps3 <= eps2;
+        return proplen >= 1 && numstates1 < numstates2 && numstates2 < numstates3 && eps2 <= eps1 &&
+               eps3 <= eps2;
     }
 };

@@ -29,7 +29,9 @@ int KVR_extraDefinition::Assign(const KVR_extraDefinition& other) {
     return 0;
 }
 
-int KVR_extraDefinition::CleanUp(int) { return CheckReadiness(0); }
+int KVR_extraDefinition::CleanUp(int) {
+    return CheckReadiness(0);
+}
 
 int KVR_extraDefinition::SetNetwork(KVR_network* net) {
     if (!net) return kOutOfRange;
@@ -44,13 +46,19 @@ void KVR_extraDefinition::SetFlags(unsigned char r, unsigned char m, unsigned ch
     setAsDefault = d;
 }
 
-int KVR_extraDefinition::Reinit() { return 0; }
+int KVR_extraDefinition::Reinit() {
+    return 0;
+}
 
 int KVR_extraDefinition::OnOutcomeAdded(int) {
     if (!IsReady()) return kNotReady;
     return CheckReadiness(0);
 }
 
-int KVR_extraDefinition::OnOutcomeDeleted(int) { return CheckReadiness(0); }
+int KVR_extraDefinition::OnOutcomeDeleted(int) {
+    return CheckReadiness(0);
+}
 
-int KVR_extraDefinition::OnOutcomesReordered(const KVR_intArray&) { return 0; }
+int KVR_extraDefinition::OnOutcomesReordered(const KVR_intArray&) {
+    return 0;
+}

@@ -16,7 +16,9 @@ void KVR_idIndex::Set(int handle, const char* id) {
     byHandle_.emplace(handle, id);
 }
 
-void KVR_idIndex::Remove(int handle) { Set(handle, nullptr); }
+void KVR_idIndex::Remove(int handle) {
+    Set(handle, nullptr);
+}
 
 void KVR_idIndex::Clear() {
     byId_.clear();

@@ -225,7 +225,9 @@ KVR_header* KVR_network::Header() {
     return main ? &main->GetHeader() : nullptr;
 }
 
-KVR_errorLog* KVR_network::GetErrorLog() const { return KVR_errorLog::Instance(); }
+KVR_errorLog* KVR_network::GetErrorLog() const {
+    return KVR_errorLog::Instance();
+}
 
 // ---- settings ----
 
@@ -247,11 +249,16 @@ int KVR_network::SetEpisParams(const KVR_episParams& p) {
 
 int KVR_network::RunContinuousAlgorithm() {
     switch (continuousAlgorithm_) {
-        case 13: return RunHybridSampling13(*this);
-        case 14: return RunHybridSampling14(*this);
-        case 15: return RunHybridSampling15(*this);
-        case 16: return RunHybridSampling16(*this);
-        default: return kOutOfRange;
+        case 13:
+            return RunHybridSampling13(*this);
+        case 14:
+            return RunHybridSampling14(*this);
+        case 15:
+            return RunHybridSampling15(*this);
+        case 16:
+            return RunHybridSampling16(*this);
+        default:
+            return kOutOfRange;
     }
 }
 
@@ -263,11 +270,17 @@ int KVR_network::ClearPropagatedEvidence() {
 
 // ---- forwarders ----
 
-KVR_evidenceCase* KVR_network::AddCase(const char* name) { return caseList_->AddCase(name); }
+KVR_evidenceCase* KVR_network::AddCase(const char* name) {
+    return caseList_->AddCase(name);
+}
 
-KVR_evidenceCase* KVR_network::GetCase(int i) const { return caseList_->GetCase(i); }
+KVR_evidenceCase* KVR_network::GetCase(int i) const {
+    return caseList_->GetCase(i);
+}
 
-int KVR_network::GetNumberOfCases() const { return caseList_->GetNumberOfCases(); }
+int KVR_network::GetNumberOfCases() const {
+    return caseList_->GetNumberOfCases();
+}
 
 KVR_dynamicExtension* KVR_network::GetDynamicExtension() {
     if (!extension_) extension_.reset(new (std::nothrow) KVR_dynamicExtension(this));

@@ -6,8 +6,10 @@
 
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "core/creation.h"
 #include "core/documentation.h"
 #include "core/epis_params.h"
 #include "core/header.h"
@@ -185,13 +187,16 @@ class KVR_network : public KVR_object {
     int UpdateBeliefs();
 
     // ---- notifications (relevance: arcs, evidence, definition events) ----
-    int OnArcAdded(int parent, int child);
-    int OnArcRemoved(int parent, int child);
-    int OnNodeChanged(int h, int event);
-    int OnEvidenceSet(int h);
-    int OnEvidenceCleared(int h);
-    int OnEvidenceClearedAll(int h = -1);
-    int InvalidateValues();
+    // Called after the change they report. They and the forwarders below are virtual so that
+    // a network can watch what it is told (tools, test doubles); the engine never overrides
+    // them.
+    virtual int OnArcAdded(int parent, int child);
+    virtual int OnArcRemoved(int parent, int child);
+    virtual int OnNodeChanged(int h, int event);
+    virtual int OnEvidenceSet(int h);
+    virtual int OnEvidenceCleared(int h);
+    virtual int OnEvidenceClearedAll(int h = -1);
+    virtual int InvalidateValues();
     // The walk from a changed node that marks the values it can affect as no longer valid.
     int PropagateRelevance(int h);
 
@@ -207,10 +212,10 @@ class KVR_network : public KVR_object {
     int AddTemporalArc(int parent, int child, int order);
     int GetTemporalOrders(int h, KVR_intArray& out);
     int GetTemporalParents(int h, int order, KVR_intArray& out);
-    int OnDefinitionTypeChanged(int h, int oldType);
-    int OnOutcomeInserted(int h, int pos);
-    int OnOutcomeRemoved(int h, int pos);
-    int OnOutcomesReordered(int h, const KVR_intArray& order);
+    virtual int OnDefinitionTypeChanged(int h, int oldType);
+    virtual int OnOutcomeInserted(int h, int pos);
+    virtual int OnOutcomeRemoved(int h, int pos);
+    virtual int OnOutcomesReordered(int h, const KVR_intArray& order);
 
   private:
     void InitDefaults();
@@ -282,8 +287,9 @@ class KVR_network : public KVR_object {
     // reachability test of CreatesCycle is not enough and the full test runs, until it finds
     // the graph acyclic again.
     bool mayHoldCycle_ = false;
-    // Visit stamps of the reachability test, one per entry, so that a test costs only the
-    // nodes it reaches and leaves the flags words alone.
-    std::vector<unsigned> visitStamp_;
+    // Visit stamps of the reachability test, one per entry and direction, so that a test
+    // costs only the nodes it reaches and leaves the flags words alone.
+    std::vector<unsigned> forwardStamp_;
+    std::vector<unsigned> backwardStamp_;
     unsigned currentStamp_ = 0;
 };

@@ -10,6 +10,7 @@
 #include "core/node.h"
 #include "core/node_cost.h"
 #include "core/node_definition.h"
+#include "core/node_info.h"
 #include "core/node_value.h"
 #include "core/submodel.h"
 
@@ -60,7 +61,9 @@ int KVR_network::FirstOccupiedFrom(int from) const {
     return kOutOfRange;
 }
 
-int KVR_network::GetFirstNode() const { return FirstOccupiedFrom(0); }
+int KVR_network::GetFirstNode() const {
+    return FirstOccupiedFrom(0);
+}
 
 int KVR_network::GetNextNode(int h) const {
     if (h < 0) return kOutOfRange;
@@ -84,7 +87,9 @@ int KVR_network::GetAllNodes(KVR_intArray& out) const {
 
 // ---- identifiers ----
 
-void KVR_network::NoteIdChange(int h) const { pendingIds_.push_back(h); }
+void KVR_network::NoteIdChange(int h) const {
+    pendingIds_.push_back(h);
+}
 
 void KVR_network::SyncIdIndex() const {
     for (int h : pendingIds_) {
@@ -279,10 +284,10 @@ int KVR_network::AddNode(int type, const char* id) {
 }
 
 bool KVR_network::HasArc(int parent, int child, int kind) const {
-    const KVR_intArray& children = kind == kCostArc ? Entry(parent).costChildren
-                                                    : Entry(parent).children;
-    const KVR_intArray& parents = kind == kCostArc ? Entry(child).costParents
-                                                   : Entry(child).parents;
+    const KVR_intArray& children =
+        kind == kCostArc ? Entry(parent).costChildren : Entry(parent).children;
+    const KVR_intArray& parents =
+        kind == kCostArc ? Entry(child).costParents : Entry(child).parents;
     return children.NumItems() <= parents.NumItems() ? children.IsInList(child) != 0
                                                      : parents.IsInList(parent) != 0;
 }
@@ -376,8 +381,7 @@ int KVR_network::AddNormalArc(int parent, int child) {
     KVR_nodeDefinition* definition = GetNode(child)->GetDefinition();
     if (!definition || definition->AddParent(parent) != 0) {
         UnlinkArc(parent, child, kNormalArc);
-        return KVR_errorLog::Instance()->ReportError(kWrongNodeType,
-                                                     "Arc rejected by child node");
+        return KVR_errorLog::Instance()->ReportError(kWrongNodeType, "Arc rejected by child node");
     }
     if (extension_) extension_->OnArcAdded(parent, child);
     OnArcAdded(parent, child);
@@ -410,7 +414,8 @@ int KVR_network::RemoveArc(int parent, int child, int kind) {
     if (!HasArc(parent, child, kNormalArc)) return kOutOfRange;
     if (extension_) extension_->OnArcRemoved(parent, child);
     if (KVR_node* node = GetNode(child))
-        if (KVR_nodeDefinition* definition = node->GetDefinition()) definition->RemoveParent(parent);
+        if (KVR_nodeDefinition* definition = node->GetDefinition())
+            definition->RemoveParent(parent);
     UnlinkArc(parent, child, kNormalArc);
     OnArcRemoved(parent, child);
     return 0;
@@ -521,7 +526,7 @@ int KVR_network::IsTestGroupCost(int h) const {
     KVR_userProperties& properties = node->GetInfo()->GetUserProperties();
     int i = properties.FindProperty(kTestGroupCost);
     if (i < 0) return 0;
-    const char* value = properties.GetValue(i);
+    const char* value = properties.GetPropertyValue(i);
     return value && EqualsIgnoringCase(value, "True") ? 1 : 0;
 }
 

@@ -47,8 +47,7 @@ int KVR_network::OnEvidenceSet(int h) {
 }
 
 int KVR_network::OnEvidenceCleared(int h) {
-    if (!(relevanceFlags_ & kRelevanceOn) || !(changeEventMask_ & kEventEvidenceCleared))
-        return 0;
+    if (!(relevanceFlags_ & kRelevanceOn) || !(changeEventMask_ & kEventEvidenceCleared)) return 0;
     KVR_nodeEntry* e = IsValidNodeHandle(h) ? GetEntry(h) : nullptr;
     if (e) e->flags |= kEvidenceBeingCleared;
     int status = PropagateRelevance(h);

@@ -111,23 +111,48 @@ int KVR_network::IsAcyclic() {
 }
 
 bool KVR_network::IsReachable(int from, int to) {
-    if (visitStamp_.size() < entries_.size()) visitStamp_.resize(entries_.size(), 0);
+    if (from == to) return true;
+    size_t size = entries_.size();
+    if (forwardStamp_.size() < size) forwardStamp_.resize(size, 0);
+    if (backwardStamp_.size() < size) backwardStamp_.resize(size, 0);
     if (++currentStamp_ == 0) {
-        std::fill(visitStamp_.begin(), visitStamp_.end(), 0u);
+        std::fill(forwardStamp_.begin(), forwardStamp_.end(), 0u);
+        std::fill(backwardStamp_.begin(), backwardStamp_.end(), 0u);
         currentStamp_ = 1;
     }
-    std::vector<int> stack{from};
-    visitStamp_[static_cast<size_t>(from)] = currentStamp_;
-    while (!stack.empty()) {
-        int v = stack.back();
-        stack.pop_back();
-        if (v == to) return true;
+    // The descendants of from and the ancestors of to are searched by turns, one node each;
+    // a path exists exactly when the two searches meet. Whichever side runs out first ends
+    // the search, so adding arcs top-down (children without children) and bottom-up (parents
+    // without parents) both cost next to nothing.
+    auto stamp = [this](std::vector<unsigned>& marks, int h) -> unsigned& {
+        return marks[static_cast<size_t>(h)];
+    };
+    std::vector<int> forward{from};
+    std::vector<int> backward{to};
+    stamp(forwardStamp_, from) = currentStamp_;
+    stamp(backwardStamp_, to) = currentStamp_;
+    while (!forward.empty() && !backward.empty()) {
+        int v = forward.back();
+        forward.pop_back();
         const KVR_intArray& children = Entry(v).children;
         for (int i = 0; i < children.NumItems(); ++i) {
             int c = children[i];
-            if (!GetEntry(c) || visitStamp_[static_cast<size_t>(c)] == currentStamp_) continue;
-            visitStamp_[static_cast<size_t>(c)] = currentStamp_;
-            stack.push_back(c);
+            if (!GetEntry(c)) continue;
+            if (stamp(backwardStamp_, c) == currentStamp_) return true;
+            if (stamp(forwardStamp_, c) == currentStamp_) continue;
+            stamp(forwardStamp_, c) = currentStamp_;
+            forward.push_back(c);
+        }
+        int u = backward.back();
+        backward.pop_back();
+        const KVR_intArray& parents = Entry(u).parents;
+        for (int i = 0; i < parents.NumItems(); ++i) {
+            int p = parents[i];
+            if (!GetEntry(p)) continue;
+            if (stamp(forwardStamp_, p) == currentStamp_) return true;
+            if (stamp(backwardStamp_, p) == currentStamp_) continue;
+            stamp(backwardStamp_, p) = currentStamp_;
+            backward.push_back(p);
         }
     }
     return false;
@@ -138,7 +163,7 @@ int KVR_network::CreatesCycle(int parent, int child) {
         IsAdjacent(parent, child))
         return kOutOfRange;
     // On a graph known to be acyclic the arc closes a cycle exactly when the parent can be
-    // reached from the child; that costs only the child's descendants, not the whole model.
+    // reached from the child; that search costs a few nodes, not the whole model.
     if (!mayHoldCycle_) return IsReachable(child, parent) ? 1 : 0;
 
     // The graph may already hold a cycle (arcs read without the test): the whole graph is

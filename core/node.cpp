@@ -85,15 +85,21 @@ int KVR_node::CheckConsistency(int deep) {
     return 0;
 }
 
-KVR_header* KVR_node::Header() const { return info_ ? &info_->GetHeader() : nullptr; }
+KVR_header* KVR_node::Header() const {
+    return info_ ? &info_->GetHeader() : nullptr;
+}
 
-const char* KVR_node::GetId() const { return info_ ? info_->GetHeader().GetId() : nullptr; }
+const char* KVR_node::GetId() const {
+    return info_ ? info_->GetHeader().GetId() : nullptr;
+}
 
 int KVR_node::SetId(const char* id) {
     return info_ ? info_->GetHeader().SetId(id) : kNotReady;
 }
 
-int KVR_node::GetType() const { return definition_ ? definition_->GetType() : 0; }
+int KVR_node::GetType() const {
+    return definition_ ? definition_->GetType() : 0;
+}
 
 KVR_intArray* KVR_node::GetParents() const {
     return network_ ? network_->GetParents(handle_, KVR_network::kNormalArc) : nullptr;
@@ -181,14 +187,19 @@ int KVR_node::ChangeType(int type) {
     return 0;
 }
 
-int KVR_node::ChangeTypeByName(const char* keyword) { return ChangeType(TypeFromName(keyword)); }
+int KVR_node::ChangeTypeByName(const char* keyword) {
+    return ChangeType(TypeFromName(keyword));
+}
 
-int KVR_node::TypeFromName(const char* keyword) { return KVR_typeFactory::TypeFromName(keyword); }
+int KVR_node::TypeFromName(const char* keyword) {
+    return KVR_typeFactory::TypeFromName(keyword);
+}
 
 int KVR_node::CheckParentsOfTypeChange(int withChildren) {
     // The children are taken first: dropping a parent edits the lists being walked.
     KVR_intArray children;
-    if (withChildren && network_) children = *network_->GetChildren(handle_, KVR_network::kNormalArc);
+    if (withChildren && network_)
+        children = *network_->GetChildren(handle_, KVR_network::kNormalArc);
     if (definition_) definition_->RemoveInvalidParents();
     if (!network_) return 0;
     for (int i = 0; i < children.NumItems(); ++i) {
@@ -219,5 +230,5 @@ int KVR_node::SetSubmodelById(const char* id) {
 void KVR_node::InitScreenInfo() {
     KVR_submodelHandler* handler = network_ ? network_->GetSubmodelHandler() : nullptr;
     if (!handler || !info_) return;
-    info_->GetScreenInfo().MergeUnset(handler->GetDefaultNodeScreen());
+    info_->GetScreenInfo().MergeUnset(handler->GetDefaultNodeScreenInfo());
 }

@@ -28,7 +28,9 @@ int KVR_nodeCost::Copy(const KVR_nodeCost& other) {
     return 0;
 }
 
-int KVR_nodeCost::CleanUp(int) { return CheckReadiness(0); }
+int KVR_nodeCost::CleanUp(int) {
+    return CheckReadiness(0);
+}
 
 int KVR_nodeCost::CheckReadiness(int) {
     SetReady();
@@ -55,7 +57,9 @@ int KVR_nodeCost::ParentType(int parent) const {
     return node ? node->GetType() : 0;
 }
 
-int KVR_nodeCost::Reinit() { return 0; }
+int KVR_nodeCost::Reinit() {
+    return 0;
+}
 
 int KVR_nodeCost::AddParent(int parent) {
     if (!IsReady()) return kNotReady;
@@ -74,7 +78,9 @@ int KVR_nodeCost::AddOutcome(int, int) {
     return CheckReadiness(0);
 }
 
-int KVR_nodeCost::DeleteOutcome(int, int) { return CheckReadiness(0); }
+int KVR_nodeCost::DeleteOutcome(int, int) {
+    return CheckReadiness(0);
+}
 
 int KVR_nodeCost::ChangeOrderOfOutcomes(int, const KVR_intArray&) {
     if (!IsReady()) return kNotReady;

@@ -41,18 +41,34 @@ int KVR_nodeDefinition::CheckConsistency(int) {
     return 0;
 }
 
-int KVR_nodeDefinition::AddParent(int) { return kWrongNodeType; }
-int KVR_nodeDefinition::RemoveParent(int) { return kWrongNodeType; }
-int KVR_nodeDefinition::AbsorbParentEvidence(int) { return kWrongNodeType; }
-int KVR_nodeDefinition::MarginalizeParent(int) { return kWrongNodeType; }
-int KVR_nodeDefinition::ParentOutcomeInserted(int, int) { return kWrongNodeType; }
-int KVR_nodeDefinition::ParentOutcomeRemoved(int, int) { return kWrongNodeType; }
+int KVR_nodeDefinition::AddParent(int) {
+    return kWrongNodeType;
+}
+int KVR_nodeDefinition::RemoveParent(int) {
+    return kWrongNodeType;
+}
+int KVR_nodeDefinition::AbsorbParentEvidence(int) {
+    return kWrongNodeType;
+}
+int KVR_nodeDefinition::MarginalizeParent(int) {
+    return kWrongNodeType;
+}
+int KVR_nodeDefinition::ParentOutcomeInserted(int, int) {
+    return kWrongNodeType;
+}
+int KVR_nodeDefinition::ParentOutcomeRemoved(int, int) {
+    return kWrongNodeType;
+}
 int KVR_nodeDefinition::ParentOutcomesReordered(int, const KVR_intArray&) {
     return kWrongNodeType;
 }
-int KVR_nodeDefinition::ReorderParents(const KVR_intArray&) { return kWrongNodeType; }
+int KVR_nodeDefinition::ReorderParents(const KVR_intArray&) {
+    return kWrongNodeType;
+}
 void KVR_nodeDefinition::ParentIdChanged(int, const char*, const char*) {}
-int KVR_nodeDefinition::SpareIntHook(int) { return 0; }
+int KVR_nodeDefinition::SpareIntHook(int) {
+    return 0;
+}
 
 int KVR_nodeDefinition::HandleEvent(int code) {
     if (code == KVR_network::kEventHandled && network_)
@@ -60,9 +76,15 @@ int KVR_nodeDefinition::HandleEvent(int code) {
     return 0;
 }
 
-int KVR_nodeDefinition::GetSize() { return kWrongNodeType; }
-int KVR_nodeDefinition::CopyFrom(KVR_nodeDefinition*) { return kWrongNodeType; }
-int KVR_nodeDefinition::RebuildFromParents() { return kWrongNodeType; }
+int KVR_nodeDefinition::GetSize() {
+    return kWrongNodeType;
+}
+int KVR_nodeDefinition::CopyFrom(KVR_nodeDefinition*) {
+    return kWrongNodeType;
+}
+int KVR_nodeDefinition::RebuildFromParents() {
+    return kWrongNodeType;
+}
 
 int KVR_nodeDefinition::ConvertFrom(KVR_nodeDefinition* src) {
     if (!src || !src->IsReady()) return kNotReady;
@@ -72,17 +94,39 @@ int KVR_nodeDefinition::ConvertFrom(KVR_nodeDefinition* src) {
     return 0;
 }
 
-int KVR_nodeDefinition::RemoveInvalidParents() { return kWrongNodeType; }
-int KVR_nodeDefinition::AddOutcome(const char*) { return kWrongNodeType; }
-int KVR_nodeDefinition::InsertOutcome(int, const char*) { return kWrongNodeType; }
-int KVR_nodeDefinition::RemoveOutcome(int) { return kWrongNodeType; }
-int KVR_nodeDefinition::GetNumberOfOutcomes() { return kWrongNodeType; }
-int KVR_nodeDefinition::RenameOutcome(int, const char*) { return kWrongNodeType; }
-int KVR_nodeDefinition::RenameOutcomes(const KVR_stringArray&) { return kWrongNodeType; }
-KVR_idArray* KVR_nodeDefinition::GetOutcomesNames() { return nullptr; }
-int KVR_nodeDefinition::SetNumberOfOutcomes(const KVR_stringArray&) { return kWrongNodeType; }
-int KVR_nodeDefinition::SetNumberOfOutcomes(int) { return kWrongNodeType; }
-int KVR_nodeDefinition::ChangeOrderOfOutcomes(const KVR_intArray&) { return kWrongNodeType; }
+int KVR_nodeDefinition::RemoveInvalidParents() {
+    return kWrongNodeType;
+}
+int KVR_nodeDefinition::AddOutcome(const char*) {
+    return kWrongNodeType;
+}
+int KVR_nodeDefinition::InsertOutcome(int, const char*) {
+    return kWrongNodeType;
+}
+int KVR_nodeDefinition::RemoveOutcome(int) {
+    return kWrongNodeType;
+}
+int KVR_nodeDefinition::GetNumberOfOutcomes() {
+    return kWrongNodeType;
+}
+int KVR_nodeDefinition::RenameOutcome(int, const char*) {
+    return kWrongNodeType;
+}
+int KVR_nodeDefinition::RenameOutcomes(const KVR_stringArray&) {
+    return kWrongNodeType;
+}
+KVR_idArray* KVR_nodeDefinition::GetOutcomesNames() {
+    return nullptr;
+}
+int KVR_nodeDefinition::SetNumberOfOutcomes(const KVR_stringArray&) {
+    return kWrongNodeType;
+}
+int KVR_nodeDefinition::SetNumberOfOutcomes(int) {
+    return kWrongNodeType;
+}
+int KVR_nodeDefinition::ChangeOrderOfOutcomes(const KVR_intArray&) {
+    return kWrongNodeType;
+}
 
 int KVR_nodeDefinition::ReplaceOutcomes(const KVR_stringArray& names, KVR_intArray& newToOld) {
     int n = GetNumberOfOutcomes();
@@ -138,14 +182,30 @@ int KVR_nodeDefinition::ReplaceOutcomes(const KVR_stringArray& names, KVR_intArr
     return RenameOutcomes(names);
 }
 
-int KVR_nodeDefinition::GetDefinitionStrings(KVR_stringArray**) { return kWrongNodeType; }
-int KVR_nodeDefinition::SparePointerHook(void*) { return kWrongNodeType; }
-int KVR_nodeDefinition::GetDefinitionItems(KVR_doubleArray**) { return kWrongNodeType; }
-int KVR_nodeDefinition::GetDefinitionMatrix(KVR_Dmatrix**) { return kWrongNodeType; }
-int KVR_nodeDefinition::SetDefinitionMatrix(const KVR_Dmatrix&) { return kWrongNodeType; }
-int KVR_nodeDefinition::SetDefinitionStrings(const KVR_stringArray&) { return kWrongNodeType; }
-int KVR_nodeDefinition::SetDefinitionInts(const KVR_intArray&) { return kWrongNodeType; }
-int KVR_nodeDefinition::SetDefinitionItems(const KVR_doubleArray&) { return kWrongNodeType; }
+int KVR_nodeDefinition::GetDefinitionStrings(KVR_stringArray**) {
+    return kWrongNodeType;
+}
+int KVR_nodeDefinition::SparePointerHook(void*) {
+    return kWrongNodeType;
+}
+int KVR_nodeDefinition::GetDefinitionItems(KVR_doubleArray**) {
+    return kWrongNodeType;
+}
+int KVR_nodeDefinition::GetDefinitionMatrix(KVR_Dmatrix**) {
+    return kWrongNodeType;
+}
+int KVR_nodeDefinition::SetDefinitionMatrix(const KVR_Dmatrix&) {
+    return kWrongNodeType;
+}
+int KVR_nodeDefinition::SetDefinitionStrings(const KVR_stringArray&) {
+    return kWrongNodeType;
+}
+int KVR_nodeDefinition::SetDefinitionInts(const KVR_intArray&) {
+    return kWrongNodeType;
+}
+int KVR_nodeDefinition::SetDefinitionItems(const KVR_doubleArray&) {
+    return kWrongNodeType;
+}
 void KVR_nodeDefinition::CopyTableTo(KVR_nodeDefinition*) {}
 
 KVR_Dmatrix* KVR_nodeDefinition::GetDefinitionMatrixPointer() {

@@ -18,7 +18,9 @@ KVR_nodeValue::KVR_nodeValue(const KVR_nodeValue& other) : KVR_object(other) {
     SetReady();
 }
 
-KVR_nodeValue::~KVR_nodeValue() { KVR_nodeValue::CleanUp(0); }
+KVR_nodeValue::~KVR_nodeValue() {
+    KVR_nodeValue::CleanUp(0);
+}
 
 int KVR_nodeValue::CleanUp(int deep) {
     if (deep) indexingParents_.CleanUp();
@@ -36,7 +38,9 @@ int KVR_nodeValue::CheckConsistency(int) {
     return 0;
 }
 
-int KVR_nodeValue::Assign(const KVR_nodeValue* src) { return KVR_nodeValue::CopyFrom(src); }
+int KVR_nodeValue::Assign(const KVR_nodeValue* src) {
+    return KVR_nodeValue::CopyFrom(src);
+}
 
 int KVR_nodeValue::CopyFrom(const KVR_nodeValue* src) {
     if (!src || !src->IsReady()) return kNotReady;
@@ -51,21 +55,51 @@ int KVR_nodeValue::CopyFrom(const KVR_nodeValue* src) {
     return 0;
 }
 
-int KVR_nodeValue::ReCreate() { return kWrongNodeType; }
-int KVR_nodeValue::GetSize() { return kWrongNodeType; }
-int KVR_nodeValue::AddIndexingParent(int) { return kWrongNodeType; }
-int KVR_nodeValue::GetValue(double*) { return kWrongNodeType; }
-int KVR_nodeValue::GetEvidence() { return kWrongNodeType; }
-int KVR_nodeValue::SetEvidence(int) { return kWrongNodeType; }
-int KVR_nodeValue::SetContinuousEvidence(double) { return kWrongNodeType; }
-int KVR_nodeValue::ClearEvidence() { return kWrongNodeType; }
-int KVR_nodeValue::ClearPropagatedEvidence() { return kWrongNodeType; }
-int KVR_nodeValue::SetContinuousPropagatedEvidence(double) { return kWrongNodeType; }
-int KVR_nodeValue::SetPropagatedEvidence(int) { return kWrongNodeType; }
-int KVR_nodeValue::GetVirtualEvidence(std::vector<double>&) { return kWrongNodeType; }
-int KVR_nodeValue::SetVirtualEvidence(const std::vector<double>&) { return kWrongNodeType; }
-int KVR_nodeValue::GetMatrix(KVR_Dmatrix**) { return kWrongNodeType; }
-int KVR_nodeValue::SetMatrix(const KVR_Dmatrix&) { return kWrongNodeType; }
+int KVR_nodeValue::ReCreate() {
+    return kWrongNodeType;
+}
+int KVR_nodeValue::GetSize() {
+    return kWrongNodeType;
+}
+int KVR_nodeValue::AddIndexingParent(int) {
+    return kWrongNodeType;
+}
+int KVR_nodeValue::GetValue(double*) {
+    return kWrongNodeType;
+}
+int KVR_nodeValue::GetEvidence() {
+    return kWrongNodeType;
+}
+int KVR_nodeValue::SetEvidence(int) {
+    return kWrongNodeType;
+}
+int KVR_nodeValue::SetContinuousEvidence(double) {
+    return kWrongNodeType;
+}
+int KVR_nodeValue::ClearEvidence() {
+    return kWrongNodeType;
+}
+int KVR_nodeValue::ClearPropagatedEvidence() {
+    return kWrongNodeType;
+}
+int KVR_nodeValue::SetContinuousPropagatedEvidence(double) {
+    return kWrongNodeType;
+}
+int KVR_nodeValue::SetPropagatedEvidence(int) {
+    return kWrongNodeType;
+}
+int KVR_nodeValue::GetVirtualEvidence(std::vector<double>&) {
+    return kWrongNodeType;
+}
+int KVR_nodeValue::SetVirtualEvidence(const std::vector<double>&) {
+    return kWrongNodeType;
+}
+int KVR_nodeValue::GetMatrix(KVR_Dmatrix**) {
+    return kWrongNodeType;
+}
+int KVR_nodeValue::SetMatrix(const KVR_Dmatrix&) {
+    return kWrongNodeType;
+}
 
 int KVR_nodeValue::SetNetwork(KVR_network* net) {
     if (!net) return kOutOfRange;

@@ -13,22 +13,22 @@ namespace {
 // (and its header included above). A row without a maker answers -51 until then.
 KVR_definitionType* DefinitionTable(int& count) {
     static KVR_definitionType table[] = {
-        {18, "CPT", true, 3, nullptr, nullptr},               // KVR_cpt
-        {20, "TRUTHTABLE", true, 3, nullptr, nullptr},        // KVR_truthTable
-        {17, "LIST", true, 6, nullptr, nullptr},              // KVR_list
-        {8, "TABLE", true, 4, nullptr, nullptr},              // KVR_table
-        {146, "NOISY_MAX", true, 3, nullptr, nullptr},        // KVR_noisyMAX
-        {274, "NOISY_ADDER", true, 3, nullptr, nullptr},      // KVR_noisyAdder
-        {520, "MAU", true, 7, nullptr, nullptr},              // KVR_mau
-        {50, "CAST", true, 3, nullptr, nullptr},              // KVR_cast
-        {82, "DEMORGAN", true, 3, nullptr, nullptr},          // KVR_demorgan
-        {4, "EQUATION", false, 8, nullptr, nullptr},          // KVR_equation
+        {18, "CPT", true, 3, nullptr, nullptr},           // KVR_cpt
+        {20, "TRUTHTABLE", true, 3, nullptr, nullptr},    // KVR_truthTable
+        {17, "LIST", true, 6, nullptr, nullptr},          // KVR_list
+        {8, "TABLE", true, 4, nullptr, nullptr},          // KVR_table
+        {146, "NOISY_MAX", true, 3, nullptr, nullptr},    // KVR_noisyMAX
+        {274, "NOISY_ADDER", true, 3, nullptr, nullptr},  // KVR_noisyAdder
+        {520, "MAU", true, 7, nullptr, nullptr},          // KVR_mau
+        {50, "CAST", true, 3, nullptr, nullptr},          // KVR_cast
+        {82, "DEMORGAN", true, 3, nullptr, nullptr},      // KVR_demorgan
+        {4, "EQUATION", false, 8, nullptr, nullptr},      // KVR_equation
         // The simultaneous-equation definition has no copy: a node holding one is dropped
         // from a copied network by its readiness check.
-        {1028, "EQUATION_SCC", false, 8, nullptr, nullptr},   // KVR_equationSCC
-        {2064, "DCHILDHPARENT", true, 3, nullptr, nullptr},   // KVR_defDchildHparent
-        {4098, "DISTRIBUTION", true, 9, nullptr, nullptr},    // KVR_defDistribution
-        {4100, "HEQUATION", true, 9, nullptr, nullptr},       // KVR_defHEquation
+        {1028, "EQUATION_SCC", false, 8, nullptr, nullptr},  // KVR_equationSCC
+        {2064, "DCHILDHPARENT", true, 3, nullptr, nullptr},  // KVR_defDchildHparent
+        {4098, "DISTRIBUTION", true, 9, nullptr, nullptr},   // KVR_defDistribution
+        {4100, "HEQUATION", true, 9, nullptr, nullptr},      // KVR_defHEquation
     };
     count = static_cast<int>(sizeof(table) / sizeof(table[0]));
     return table;

@@ -5,9 +5,19 @@
 #include "core/status_codes.h"
 #include "inference/hybrid_sampling.h"
 
-int KVR_network::UpdateBeliefs() { return kWrongNodeType; }
+int KVR_network::UpdateBeliefs() {
+    return kWrongNodeType;
+}
 
-int RunHybridSampling13(KVR_network&) { return kWrongNodeType; }
-int RunHybridSampling14(KVR_network&) { return kWrongNodeType; }
-int RunHybridSampling15(KVR_network&) { return 0; }
-int RunHybridSampling16(KVR_network&) { return kWrongNodeType; }
+int RunHybridSampling13(KVR_network&) {
+    return kWrongNodeType;
+}
+int RunHybridSampling14(KVR_network&) {
+    return kWrongNodeType;
+}
+int RunHybridSampling15(KVR_network&) {
+    return 0;
+}
+int RunHybridSampling16(KVR_network&) {
+    return kWrongNodeType;
+}
