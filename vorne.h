@@ -22,6 +22,7 @@
 #include "core/node_definition.h"
 #include "core/node_entry.h"
 #include "core/node_info.h"
+#include "core/node_part.h"
 #include "core/node_value.h"
 #include "core/object.h"
 #include "core/rectangle.h"

@@ -12,7 +12,11 @@ constexpr int kPlate = 3;
 KVR_dynamicExtension::KVR_dynamicExtension(KVR_network* owner) : owner_(owner) {}
 
 KVR_dynamicExtension::KVR_dynamicExtension(KVR_network* owner, const KVR_dynamicExtension& other)
-    : owner_(owner), slices_(other.slices_) {}
+    : owner_(owner),
+      slices_(other.slices_),
+      plate_(other.plate_),
+      leftWidth_(other.leftWidth_),
+      rightWidth_(other.rightWidth_) {}
 
 bool KVR_dynamicExtension::IsPlateNode(int node) const {
     return owner_->IsValidNodeHandle(node) && owner_->GetDynamicType(node) == kPlate;
@@ -84,3 +88,16 @@ void KVR_dynamicExtension::OnNodeDeleted(int) {}
 void KVR_dynamicExtension::OnDefinitionTypeChanged(int) {}
 void KVR_dynamicExtension::OnOutcomeInserted(int, int) {}
 void KVR_dynamicExtension::OnOutcomeRemoved(int, int) {}
+
+int KVR_dynamicExtension::SetPlateLayout(const KVR_rectangle& rect, int leftWidth, int rightWidth) {
+    leftWidth_ = leftWidth;
+    rightWidth_ = rightWidth;
+    return plate_.Assign(rect);
+}
+
+void KVR_dynamicExtension::GetPlateLayout(KVR_rectangle& rect, int& leftWidth,
+                                          int& rightWidth) const {
+    rect = plate_;
+    leftWidth = leftWidth_;
+    rightWidth = rightWidth_;
+}

@@ -7,6 +7,8 @@
 // come with the temporal extension itself.
 #pragma once
 
+#include "core/rectangle.h"
+
 class KVR_intArray;
 class KVR_network;
 class KVR_nodeDefinition;
@@ -39,6 +41,11 @@ class KVR_dynamicExtension {
     void OnOutcomeInserted(int node, int pos);
     void OnOutcomeRemoved(int node, int pos);
 
+    // The plate as the model editor draws it; the engine only keeps it. The rectangle is
+    // taken only from a ready source (-567 otherwise); the widths are stored in any case.
+    int SetPlateLayout(const KVR_rectangle& rect, int leftWidth, int rightWidth);
+    void GetPlateLayout(KVR_rectangle& rect, int& leftWidth, int& rightWidth) const;
+
     KVR_network* GetOwner() const { return owner_; }
 
   private:
@@ -46,4 +53,7 @@ class KVR_dynamicExtension {
 
     KVR_network* owner_;
     int slices_ = kDefaultSlices;
+    KVR_rectangle plate_{320, 170, 600, 300};
+    int leftWidth_ = 120;
+    int rightWidth_ = 120;
 };

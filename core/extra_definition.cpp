@@ -1,15 +1,14 @@
 #include "core/extra_definition.h"
 
-#include "core/network.h"
+#include "core/status_codes.h"
 
-KVR_extraDefinition::KVR_extraDefinition(int handle, KVR_network* net)
-    : network_(net), handle_(handle) {
+KVR_extraDefinition::KVR_extraDefinition(int handle, KVR_network* net) : KVR_nodePart(handle, net) {
     KVR_object::SetFlags(kConsistent);
     Reinit();
     SetReady();
 }
 
-KVR_extraDefinition::KVR_extraDefinition(const KVR_extraDefinition& other) : KVR_object(other) {
+KVR_extraDefinition::KVR_extraDefinition(const KVR_extraDefinition& other) : KVR_nodePart(other) {
     KVR_object::SetFlags(kConsistent);
     SetReady();
     Assign(other);
@@ -19,8 +18,7 @@ int KVR_extraDefinition::Assign(const KVR_extraDefinition& other) {
     if (!other.IsReady()) return kNotReady;
     if (this == &other) return 0;
     CleanUp(1);
-    network_ = other.network_;
-    handle_ = other.handle_;
+    TakeLinkFrom(other);
     troubleType = other.troubleType;
     ranked = other.ranked;
     mandatory = other.mandatory;
@@ -31,13 +29,6 @@ int KVR_extraDefinition::Assign(const KVR_extraDefinition& other) {
 
 int KVR_extraDefinition::CleanUp(int) {
     return CheckReadiness(0);
-}
-
-int KVR_extraDefinition::SetNetwork(KVR_network* net) {
-    if (!net) return kOutOfRange;
-    if (!net->IsReady()) return kNotReady;
-    network_ = net;
-    return 0;
 }
 
 void KVR_extraDefinition::SetFlags(unsigned char r, unsigned char m, unsigned char d) {

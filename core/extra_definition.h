@@ -7,12 +7,12 @@
 // attributes themselves.
 #pragma once
 
-#include "core/object.h"
+#include "core/node_part.h"
 
 class KVR_intArray;
 class KVR_network;
 
-class KVR_extraDefinition : public KVR_object {
+class KVR_extraDefinition : public KVR_nodePart {
   public:
     static constexpr int kTarget = 0;
     static constexpr int kObservation = 1;
@@ -29,15 +29,6 @@ class KVR_extraDefinition : public KVR_object {
 
     int CleanUp(int deep) override;
 
-    void SetHandle(KVR_network* net, int handle) {
-        network_ = net;
-        handle_ = handle;
-    }
-    // -2 for null, -567 for a network that is not ready.
-    int SetNetwork(KVR_network* net);
-    KVR_network* GetNetwork() const { return network_; }
-    int GetHandle() const { return handle_; }
-
     // Stores the three diagnostic flag bytes, in this order.
     void SetFlags(unsigned char ranked, unsigned char mandatory, unsigned char setAsDefault);
     int Reinit();
@@ -50,8 +41,4 @@ class KVR_extraDefinition : public KVR_object {
     unsigned char mandatory = 0;
     unsigned char setAsDefault = 0;
     int showAs = 4;
-
-  private:
-    KVR_network* network_ = nullptr;
-    int handle_ = -1;
 };

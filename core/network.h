@@ -230,6 +230,8 @@ class KVR_network : public KVR_object {
     int AddNormalArc(int parent, int child);
     // Both handles must lie inside the table; the shorter of the two lists answers.
     bool HasArc(int parent, int child, int kind) const;
+    // Appends the arc to the lists of both ends; a failure leaves both as they were.
+    int LinkArc(int parent, int child, int kind);
     // Takes one arc out of both lists of its ends, without telling anyone.
     void UnlinkArc(int parent, int child, int kind);
     // Removes every arc of h, first through the ordinary removals (so definitions, cost

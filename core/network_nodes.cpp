@@ -292,6 +292,14 @@ bool KVR_network::HasArc(int parent, int child, int kind) const {
                                                      : parents.IsInList(parent) != 0;
 }
 
+int KVR_network::LinkArc(int parent, int child, int kind) {
+    int status = ChildList(Entry(parent), kind).Add(child);
+    if (status) return status;
+    status = ParentList(Entry(child), kind).Add(parent);
+    if (status) ChildList(Entry(parent), kind).DeleteByContent(child);
+    return status;
+}
+
 void KVR_network::UnlinkArc(int parent, int child, int kind) {
     if (KVR_nodeEntry* p = GetEntry(parent)) ChildList(*p, kind).DeleteByContent(child);
     if (KVR_nodeEntry* c = GetEntry(child)) ParentList(*c, kind).DeleteByContent(parent);
@@ -370,14 +378,7 @@ int KVR_network::AddNormalArc(int parent, int child) {
     if (parentType == 2 && childType != 2) return kWrongNodeType;
     if (parentType == 3 && childType != 3 && childType != 2) return kWrongNodeType;
 
-    int status = Entry(parent).children.Add(child);
-    if (status) return status;
-    status = Entry(child).parents.Add(parent);
-    if (status) {
-        Entry(parent).children.DeleteByContent(child);
-        return status;
-    }
-
+    if (int status = LinkArc(parent, child, kNormalArc)) return status;
     KVR_nodeDefinition* definition = GetNode(child)->GetDefinition();
     if (!definition || definition->AddParent(parent) != 0) {
         UnlinkArc(parent, child, kNormalArc);
@@ -391,13 +392,7 @@ int KVR_network::AddNormalArc(int parent, int child) {
 int KVR_network::AddCostArc(int parent, int child) {
     if (!IsValidNodeHandle(parent) || !IsValidNodeHandle(child) || parent == child)
         return kOutOfRange;
-    int status = Entry(parent).costChildren.Add(child);
-    if (status) return status;
-    status = Entry(child).costParents.Add(parent);
-    if (status) {
-        Entry(parent).costChildren.DeleteByContent(child);
-        return status;
-    }
+    if (int status = LinkArc(parent, child, kCostArc)) return status;
     KVR_nodeCost* cost = GetNode(child)->GetCost();
     if (!cost || cost->AddParent(parent) != 0) {
         UnlinkArc(parent, child, kCostArc);

@@ -147,8 +147,7 @@ int KVR_node::CopyDefinition(KVR_nodeDefinition* src) {
     int status = KVR_typeFactory::CopyDefinition(*src, made);
     definition_.reset(made);
     if (status) return status;
-    if (network_) definition_->SetNetwork(network_);
-    definition_->SetHandle(handle_);
+    definition_->SetHandle(network_, handle_);
     return 0;
 }
 
@@ -183,6 +182,9 @@ int KVR_node::ChangeType(int type) {
     oldDefinition.reset();
     oldValue.reset();
     CheckParentsOfTypeChange(1);
+    // A type without a class leaves the node without definition: it must read as not ready,
+    // so that the network's next readiness check removes it.
+    CheckReadiness(0);
     if (network_) network_->OnDefinitionTypeChanged(handle_, oldType);
     return 0;
 }

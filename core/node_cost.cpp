@@ -7,13 +7,13 @@ namespace {
 constexpr int kUtilityType = 8;
 }
 
-KVR_nodeCost::KVR_nodeCost(int handle, KVR_network* net) : network_(net), handle_(handle) {
+KVR_nodeCost::KVR_nodeCost(int handle, KVR_network* net) : KVR_nodePart(handle, net) {
     SetFlags(kConsistent);
     Reinit();
     SetReady();
 }
 
-KVR_nodeCost::KVR_nodeCost(const KVR_nodeCost& other) : KVR_object(other) {
+KVR_nodeCost::KVR_nodeCost(const KVR_nodeCost& other) : KVR_nodePart(other) {
     SetFlags(kConsistent);
     SetReady();
     Copy(other);
@@ -23,8 +23,7 @@ int KVR_nodeCost::Copy(const KVR_nodeCost& other) {
     if (!other.IsReady()) return kNotReady;
     if (this == &other) return 0;
     CleanUp(1);
-    network_ = other.network_;
-    handle_ = other.handle_;
+    TakeLinkFrom(other);
     return 0;
 }
 
@@ -43,8 +42,8 @@ int KVR_nodeCost::CheckConsistency(int) {
 }
 
 int KVR_nodeCost::HandleEvent(int code) {
-    if (code == KVR_network::kEventHandled && network_)
-        network_->OnNodeChanged(handle_, KVR_network::kEventHandled);
+    if (code == KVR_network::kEventHandled && GetNetwork())
+        GetNetwork()->OnNodeChanged(GetHandle(), KVR_network::kEventHandled);
     return 0;
 }
 
@@ -53,7 +52,7 @@ bool KVR_nodeCost::AcceptsParentType(int type) {
 }
 
 int KVR_nodeCost::ParentType(int parent) const {
-    KVR_node* node = network_ ? network_->GetNode(parent) : nullptr;
+    KVR_node* node = GetNetwork() ? GetNetwork()->GetNode(parent) : nullptr;
     return node ? node->GetType() : 0;
 }
 
@@ -90,11 +89,4 @@ int KVR_nodeCost::ChangeOrderOfOutcomes(int, const KVR_intArray&) {
 int KVR_nodeCost::SetCosts(const KVR_doubleArray&) {
     if (!IsReady()) return kNotReady;
     return kWrongNodeType;
-}
-
-int KVR_nodeCost::SetNetwork(KVR_network* net) {
-    if (!net) return kOutOfRange;
-    if (!net->IsReady()) return kNotReady;
-    network_ = net;
-    return 0;
 }

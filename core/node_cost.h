@@ -6,13 +6,13 @@
 // costs.
 #pragma once
 
-#include "core/object.h"
+#include "core/node_part.h"
 
 class KVR_doubleArray;
 class KVR_intArray;
 class KVR_network;
 
-class KVR_nodeCost : public KVR_object {
+class KVR_nodeCost : public KVR_nodePart {
   public:
     KVR_nodeCost(int handle, KVR_network* net);
     KVR_nodeCost(const KVR_nodeCost& other);
@@ -39,22 +39,10 @@ class KVR_nodeCost : public KVR_object {
     int ChangeOrderOfOutcomes(int parent, const KVR_intArray& order);
     int SetCosts(const KVR_doubleArray& costs);
 
-    void SetHandle(KVR_network* net, int handle) {
-        network_ = net;
-        handle_ = handle;
-    }
-    // -2 for null, -567 for a network that is not ready.
-    int SetNetwork(KVR_network* net);
-    KVR_network* GetNetwork() const { return network_; }
-    int GetHandle() const { return handle_; }
-
     // True for the definition types a cost parent may have.
     static bool AcceptsParentType(int type);
 
   private:
     // The definition type of a node of the network, 0 when there is none.
     int ParentType(int parent) const;
-
-    KVR_network* network_ = nullptr;
-    int handle_ = -1;
 };

@@ -9,18 +9,14 @@
 #include "core/node.h"
 #include "core/node_cost.h"
 
-KVR_nodeDefinition::KVR_nodeDefinition(int handle, KVR_network* net)
-    : network_(net), handle_(handle) {
+KVR_nodeDefinition::KVR_nodeDefinition(int handle, KVR_network* net) : KVR_nodePart(handle, net) {
     SetFlags(kConsistent);
     KVR_nodeDefinition::CheckReadiness(0);
 }
 
-KVR_nodeDefinition::KVR_nodeDefinition(const KVR_nodeDefinition& other) : KVR_object(other) {
+KVR_nodeDefinition::KVR_nodeDefinition(const KVR_nodeDefinition& other) : KVR_nodePart(other) {
     SetFlags(kConsistent);
-    if (other.IsReady() && &other != this) {
-        network_ = other.network_;
-        handle_ = other.handle_;
-    }
+    if (other.IsReady()) TakeLinkFrom(other);
     KVR_nodeDefinition::CheckReadiness(0);
 }
 
@@ -32,7 +28,7 @@ int KVR_nodeDefinition::CleanUp(int) {
 }
 
 int KVR_nodeDefinition::CheckReadiness(int) {
-    SetReadyBit(network_ && network_->IsValidNodeHandle(handle_));
+    SetReadyBit(GetNetwork() && GetNetwork()->IsValidNodeHandle(GetHandle()));
     return 0;
 }
 
@@ -71,8 +67,8 @@ int KVR_nodeDefinition::SpareIntHook(int) {
 }
 
 int KVR_nodeDefinition::HandleEvent(int code) {
-    if (code == KVR_network::kEventHandled && network_)
-        network_->OnNodeChanged(handle_, KVR_network::kEventHandled);
+    if (code == KVR_network::kEventHandled && GetNetwork())
+        GetNetwork()->OnNodeChanged(GetHandle(), KVR_network::kEventHandled);
     return 0;
 }
 
@@ -88,9 +84,7 @@ int KVR_nodeDefinition::RebuildFromParents() {
 
 int KVR_nodeDefinition::ConvertFrom(KVR_nodeDefinition* src) {
     if (!src || !src->IsReady()) return kNotReady;
-    if (src == this) return 0;
-    network_ = src->network_;
-    handle_ = src->handle_;
+    TakeLinkFrom(*src);
     return 0;
 }
 
@@ -213,94 +207,98 @@ KVR_Dmatrix* KVR_nodeDefinition::GetDefinitionMatrixPointer() {
     return GetDefinitionMatrix(&matrix) == 0 ? matrix : nullptr;
 }
 
-int KVR_nodeDefinition::SetNetwork(KVR_network* net) {
-    if (!net) return kOutOfRange;
-    if (!net->IsReady()) return kNotReady;
-    network_ = net;
-    return 0;
-}
-
 KVR_node* KVR_nodeDefinition::GetNode() const {
-    return network_ ? network_->GetNode(handle_) : nullptr;
+    return GetNetwork() ? GetNetwork()->GetNode(GetHandle()) : nullptr;
 }
 
 // ---- outcome notifications ----
-//
-// The lists of children are copied first: a child told of the change may edit arcs.
 
 namespace {
 
-KVR_nodeDefinition* DefinitionOf(KVR_network& net, int h) {
-    KVR_node* node = net.GetNode(h);
-    return node ? node->GetDefinition() : nullptr;
+// Tells each child (normal or cost arcs) in list order and stops at the first refusal. The
+// list is copied first: a child told of the change may edit arcs.
+template <class Tell>
+int TellChildren(KVR_network& net, int h, int kind, Tell tell) {
+    KVR_intArray children(*net.GetChildren(h, kind));
+    for (int i = 0; i < children.NumItems(); ++i) {
+        KVR_node* child = net.GetNode(children[i]);
+        if (!child) continue;
+        if (int status = tell(*child)) return status;
+    }
+    return 0;
 }
 
-KVR_nodeCost* CostOf(KVR_network& net, int h) {
+template <class Tell>
+int TellExtraDefinition(KVR_network& net, int h, Tell tell) {
     KVR_node* node = net.GetNode(h);
-    return node ? node->GetCost() : nullptr;
-}
-
-KVR_extraDefinition* ExtraOf(KVR_network& net, int h) {
-    KVR_node* node = net.GetNode(h);
-    return node ? node->GetExtraDefinition() : nullptr;
+    KVR_extraDefinition* extra = node ? node->GetExtraDefinition() : nullptr;
+    return extra ? tell(*extra) : 0;
 }
 
 }  // namespace
 
 int KVR_nodeDefinition::NotifyOutcomeAdded(int pos) {
-    if (network_ && network_->IsValidNodeHandle(handle_)) {
-        KVR_network& net = *network_;
-        net.OnOutcomeInserted(handle_, pos);
-        KVR_intArray children(*net.GetChildren(handle_, KVR_network::kNormalArc));
-        for (int i = 0; i < children.NumItems(); ++i)
-            if (KVR_nodeDefinition* child = DefinitionOf(net, children[i]))
-                if (int status = child->ParentOutcomeInserted(handle_, pos)) return status;
-        KVR_intArray costChildren(*net.GetChildren(handle_, KVR_network::kCostArc));
-        for (int i = 0; i < costChildren.NumItems(); ++i)
-            if (KVR_nodeCost* cost = CostOf(net, costChildren[i]))
-                if (int status = cost->AddOutcome(handle_, pos)) return status;
-        if (KVR_extraDefinition* extra = ExtraOf(net, handle_))
-            if (int status = extra->OnOutcomeAdded(pos)) return status;
+    KVR_network* network = GetNetwork();
+    int h = GetHandle();
+    if (network && network->IsValidNodeHandle(h)) {
+        KVR_network& net = *network;
+        net.OnOutcomeInserted(h, pos);
+        int status = TellChildren(net, h, KVR_network::kNormalArc, [&](KVR_node& c) {
+            return c.GetDefinition() ? c.GetDefinition()->ParentOutcomeInserted(h, pos) : 0;
+        });
+        if (!status)
+            status = TellChildren(net, h, KVR_network::kCostArc, [&](KVR_node& c) {
+                return c.GetCost() ? c.GetCost()->AddOutcome(h, pos) : 0;
+            });
+        if (!status)
+            status = TellExtraDefinition(
+                net, h, [&](KVR_extraDefinition& e) { return e.OnOutcomeAdded(pos); });
+        if (status) return status;
     }
     CheckReadiness(0);
-    if (network_) network_->OnNodeChanged(handle_, KVR_network::kEventOutcomesChanged);
+    if (network) network->OnNodeChanged(h, KVR_network::kEventOutcomesChanged);
     return 0;
 }
 
 int KVR_nodeDefinition::NotifyOutcomeDeleted(int pos, KVR_idArray& ids) {
     if (int status = ids.Delete(pos)) return status;
-    if (network_ && network_->IsValidNodeHandle(handle_)) {
-        KVR_network& net = *network_;
-        net.OnOutcomeRemoved(handle_, pos);
-        KVR_intArray children(*net.GetChildren(handle_, KVR_network::kNormalArc));
-        for (int i = 0; i < children.NumItems(); ++i)
-            if (KVR_nodeDefinition* child = DefinitionOf(net, children[i]))
-                if (int status = child->ParentOutcomeRemoved(handle_, pos)) return status;
-        KVR_intArray costChildren(*net.GetChildren(handle_, KVR_network::kCostArc));
-        for (int i = 0; i < costChildren.NumItems(); ++i)
-            if (KVR_nodeCost* cost = CostOf(net, costChildren[i]))
-                if (int status = cost->DeleteOutcome(handle_, pos)) return status;
-        if (KVR_extraDefinition* extra = ExtraOf(net, handle_))
-            if (int status = extra->OnOutcomeDeleted(pos)) return status;
+    KVR_network* network = GetNetwork();
+    int h = GetHandle();
+    if (network && network->IsValidNodeHandle(h)) {
+        KVR_network& net = *network;
+        net.OnOutcomeRemoved(h, pos);
+        int status = TellChildren(net, h, KVR_network::kNormalArc, [&](KVR_node& c) {
+            return c.GetDefinition() ? c.GetDefinition()->ParentOutcomeRemoved(h, pos) : 0;
+        });
+        if (!status)
+            status = TellChildren(net, h, KVR_network::kCostArc, [&](KVR_node& c) {
+                return c.GetCost() ? c.GetCost()->DeleteOutcome(h, pos) : 0;
+            });
+        if (!status)
+            status = TellExtraDefinition(
+                net, h, [&](KVR_extraDefinition& e) { return e.OnOutcomeDeleted(pos); });
+        if (status) return status;
     }
     CheckReadiness(0);
-    if (network_) network_->OnNodeChanged(handle_, KVR_network::kEventOutcomesChanged);
+    if (network) network->OnNodeChanged(h, KVR_network::kEventOutcomesChanged);
     return 0;
 }
 
 int KVR_nodeDefinition::NotifyOutcomesReordered(const KVR_intArray& order) {
-    if (!network_ || !network_->IsValidNodeHandle(handle_)) return 0;
-    KVR_network& net = *network_;
-    if (KVR_extraDefinition* extra = ExtraOf(net, handle_))
-        if (int status = extra->OnOutcomesReordered(order)) return status;
-    KVR_intArray children(*net.GetChildren(handle_, KVR_network::kNormalArc));
-    for (int i = 0; i < children.NumItems(); ++i)
-        if (KVR_nodeDefinition* child = DefinitionOf(net, children[i]))
-            if (int status = child->ParentOutcomesReordered(handle_, order)) return status;
-    KVR_intArray costChildren(*net.GetChildren(handle_, KVR_network::kCostArc));
-    for (int i = 0; i < costChildren.NumItems(); ++i)
-        if (KVR_nodeCost* cost = CostOf(net, costChildren[i]))
-            if (int status = cost->ChangeOrderOfOutcomes(handle_, order)) return status;
-    net.OnOutcomesReordered(handle_, order);
+    int h = GetHandle();
+    if (!GetNetwork() || !GetNetwork()->IsValidNodeHandle(h)) return 0;
+    KVR_network& net = *GetNetwork();
+    int status = TellExtraDefinition(
+        net, h, [&](KVR_extraDefinition& e) { return e.OnOutcomesReordered(order); });
+    if (!status)
+        status = TellChildren(net, h, KVR_network::kNormalArc, [&](KVR_node& c) {
+            return c.GetDefinition() ? c.GetDefinition()->ParentOutcomesReordered(h, order) : 0;
+        });
+    if (!status)
+        status = TellChildren(net, h, KVR_network::kCostArc, [&](KVR_node& c) {
+            return c.GetCost() ? c.GetCost()->ChangeOrderOfOutcomes(h, order) : 0;
+        });
+    if (status) return status;
+    net.OnOutcomesReordered(h, order);
     return 0;
 }

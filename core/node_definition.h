@@ -5,7 +5,7 @@
 // cost tables, cases, the temporal extension and the extra definition in step with outcomes.
 #pragma once
 
-#include "core/object.h"
+#include "core/node_part.h"
 
 class KVR_doubleArray;
 class KVR_Dmatrix;
@@ -15,7 +15,7 @@ class KVR_network;
 class KVR_node;
 class KVR_stringArray;
 
-class KVR_nodeDefinition : public KVR_object {
+class KVR_nodeDefinition : public KVR_nodePart {
   public:
     KVR_nodeDefinition(int handle, KVR_network* net);
     KVR_nodeDefinition(const KVR_nodeDefinition& other);
@@ -77,11 +77,6 @@ class KVR_nodeDefinition : public KVR_object {
 
     KVR_Dmatrix* GetDefinitionMatrixPointer();
     void CallCopyTableTo(KVR_nodeDefinition* target) { CopyTableTo(target); }
-    // -2 for null, -567 for a network that is not ready.
-    int SetNetwork(KVR_network* net);
-    void SetHandle(int handle) { handle_ = handle; }
-    KVR_network* GetNetwork() const { return network_; }
-    int GetHandle() const { return handle_; }
     // The node this definition belongs to, or null.
     KVR_node* GetNode() const;
 
@@ -94,8 +89,4 @@ class KVR_nodeDefinition : public KVR_object {
     // Deletes the id at pos from ids first.
     int NotifyOutcomeDeleted(int pos, KVR_idArray& ids);
     int NotifyOutcomesReordered(const KVR_intArray& order);
-
-  private:
-    KVR_network* network_ = nullptr;
-    int handle_ = -1;
 };

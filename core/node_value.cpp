@@ -1,17 +1,17 @@
 #include "core/node_value.h"
 
-#include "core/network.h"
+#include "core/dmatrix.h"
+#include "core/status_codes.h"
 
-KVR_nodeValue::KVR_nodeValue(int handle, KVR_network* net) : network_(net), handle_(handle) {
+KVR_nodeValue::KVR_nodeValue(int handle, KVR_network* net) : KVR_nodePart(handle, net) {
     SetFlags(kConsistent);
     SetReady();
 }
 
-KVR_nodeValue::KVR_nodeValue(const KVR_nodeValue& other) : KVR_object(other) {
+KVR_nodeValue::KVR_nodeValue(const KVR_nodeValue& other) : KVR_nodePart(other) {
     SetFlags(kConsistent);
     if (other.IsReady()) {
-        network_ = other.network_;
-        handle_ = other.handle_;
+        TakeLinkFrom(other);
         valueFlags_ = other.valueFlags_;
         indexingParents_ = other.indexingParents_;
     }
@@ -45,8 +45,7 @@ int KVR_nodeValue::Assign(const KVR_nodeValue* src) {
 int KVR_nodeValue::CopyFrom(const KVR_nodeValue* src) {
     if (!src || !src->IsReady()) return kNotReady;
     if (src == this) return 0;
-    network_ = src->network_;
-    handle_ = src->handle_;
+    TakeLinkFrom(*src);
     valueFlags_ = src->valueFlags_;
     int status = indexingParents_.Assign(src->indexingParents_);
     if (status) return status;
@@ -99,13 +98,6 @@ int KVR_nodeValue::GetMatrix(KVR_Dmatrix**) {
 }
 int KVR_nodeValue::SetMatrix(const KVR_Dmatrix&) {
     return kWrongNodeType;
-}
-
-int KVR_nodeValue::SetNetwork(KVR_network* net) {
-    if (!net) return kOutOfRange;
-    if (!net->IsReady()) return kNotReady;
-    network_ = net;
-    return 0;
 }
 
 KVR_Dmatrix* KVR_nodeValue::GetValueMatrixPointer() {

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "core/int_array.h"
-#include "core/object.h"
+#include "core/node_part.h"
 
 class KVR_Dmatrix;
 class KVR_network;
 
-class KVR_nodeValue : public KVR_object {
+class KVR_nodeValue : public KVR_nodePart {
   public:
     // Value flags.
     static constexpr int kEvidence = 1;
@@ -52,23 +52,12 @@ class KVR_nodeValue : public KVR_object {
     virtual int GetMatrix(KVR_Dmatrix** out);
     virtual int SetMatrix(const KVR_Dmatrix& m);
 
-    void SetHandle(KVR_network* net, int handle) {
-        network_ = net;
-        handle_ = handle;
-    }
-    // -2 for null, -567 for a network that is not ready.
-    int SetNetwork(KVR_network* net);
     KVR_Dmatrix* GetValueMatrixPointer();
-
-    KVR_network* GetNetwork() const { return network_; }
-    int GetHandle() const { return handle_; }
     int GetValueFlags() const { return valueFlags_; }
     void SetValueFlags(int flags) { valueFlags_ = flags; }
     const KVR_intArray& GetIndexingParents() const { return indexingParents_; }
 
   private:
-    KVR_network* network_ = nullptr;
-    int handle_ = -1;
     int valueFlags_ = 0;
     KVR_intArray indexingParents_;
 };

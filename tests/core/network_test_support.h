@@ -38,6 +38,12 @@ inline std::set<int>& RefusingChildren() {
     return handles;
 }
 
+// Handles whose definitions report themselves inconsistent.
+inline std::set<int>& InconsistentHandles() {
+    static std::set<int> handles;
+    return handles;
+}
+
 // A definition of type Code that keeps no table. A discrete type (bit 16) accepts only
 // discrete parents when it drops invalid ones, like the table definitions do.
 template <int Code>
@@ -48,6 +54,10 @@ class TestDefinition : public KVR_nodeDefinition {
 
     int GetType() const override { return Code; }
     const char* GetTypeName() const override { return KVR_typeFactory::TypeName(Code); }
+    int CheckConsistency(int) override {
+        SetConsistentBit(InconsistentHandles().count(GetHandle()) == 0);
+        return 0;
+    }
 
     int AddParent(int parent) override {
         Record("AddParent" + Args(GetHandle(), parent));
@@ -130,6 +140,11 @@ class TestCi : public KVR_ciDefinition {
         Record("ParentOutcomeInserted" + Args(GetHandle(), parent) + Args(pos));
         return 0;
     }
+    int ChangeOrderOfOutcomes(const KVR_intArray& order) override {
+        Record("ChangeOrderOfOutcomes" + Args(GetHandle()));
+        int status = Ids().ChangeOrder(order);
+        return status ? status : NotifyOutcomesReordered(order);
+    }
     int CiToCpt() override {
         Cpt() = *GetParameters();
         SetCiFlags(GetCiFlags() | kCptValid);
@@ -161,6 +176,7 @@ class ScopedTestTypes {
         Value(8, &MakeValueOf<TestValue<8>>, &CopyValueOf<TestValue<8>>);
         Journal().clear();
         RefusingChildren().clear();
+        InconsistentHandles().clear();
     }
     ~ScopedTestTypes() {
         for (const auto& d : definitions_)
