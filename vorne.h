@@ -6,3 +6,6 @@
 #include "core/int_array.h"
 #include "core/object.h"
 #include "core/status_codes.h"
+#include "formats/text/lexical_analizer.h"
+#include "formats/text/number_text.h"
+#include "formats/text/text_file.h"
