@@ -12,3 +12,4 @@
 #include "formats/text/lexical_analizer.h"
 #include "formats/text/number_text.h"
 #include "formats/text/text_file.h"
+#include "formats/file_format.h"

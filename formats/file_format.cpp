@@ -8,7 +8,9 @@
 
 namespace {
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Compares n characters without regard to case; text ending early is a mismatch.
 bool EqualIgnoringCase(const char* token, const char* text, size_t n) {
@@ -46,7 +48,9 @@ KVR_fileFormat::KVR_fileFormat(KVR_network* network)
     SetFlags(kReady | kConsistent);
 }
 
-KVR_fileFormat::~KVR_fileFormat() { output_.Close(); }
+KVR_fileFormat::~KVR_fileFormat() {
+    output_.Close();
+}
 
 int KVR_fileFormat::OpenLexer(const char* path, int dialect) {
     lexer_.reset(new (std::nothrow) KVR_lexicalAnalizer(dialect));
@@ -241,8 +245,8 @@ int KVR_fileFormat::ReadBoolField(const char* name, int& out) {
     } else if (TokenIs("FALSE")) {
         out = 0;
     } else {
-        message_ = "ERROR: (\"" + std::string(token_.text ? token_.text : "") +
-                   "\") : Boolean Expected";
+        message_ =
+            "ERROR: (\"" + std::string(token_.text ? token_.text : "") + "\") : Boolean Expected";
         return ReportError(kSyntaxError, message_.c_str());
     }
     return kNoError;
@@ -276,9 +280,13 @@ int KVR_fileFormat::ReadIntList(KVR_intArray& list) {
     return Expect(KVR_lexicalAnalizer::kPunctuator, ")");
 }
 
-int KVR_fileFormat::ReadBlockStart(const char* /*key*/) { return kNoError; }
+int KVR_fileFormat::ReadBlockStart(const char* /*key*/) {
+    return kNoError;
+}
 
-int KVR_fileFormat::ReadBlockEnd() { return Expect(KVR_lexicalAnalizer::kPunctuator, "}"); }
+int KVR_fileFormat::ReadBlockEnd() {
+    return Expect(KVR_lexicalAnalizer::kPunctuator, "}");
+}
 
 int KVR_fileFormat::IsBlockEnd() {
     if (!lexer_ || lexer_->NextToken(token_)) return 1;
@@ -303,8 +311,14 @@ int KVR_fileFormat::SkipBlock() {
     }
 }
 
-int KVR_fileFormat::SkipUnknownBlock() { return SkipBlock(); }
+int KVR_fileFormat::SkipUnknownBlock() {
+    return SkipBlock();
+}
 
-int KVR_fileFormat::BeginLineContinuation() { return kNoError; }
+int KVR_fileFormat::BeginLineContinuation() {
+    return kNoError;
+}
 
-int KVR_fileFormat::EndLineContinuation() { return kNoError; }
+int KVR_fileFormat::EndLineContinuation() {
+    return kNoError;
+}

@@ -43,8 +43,7 @@ class KVR_fileFormat : public KVR_object {
     virtual int ReadDoubleList(KVR_doubleArray& list);
     virtual int ReadIntList(KVR_intArray& list);
     // flag 0 writes the list's items, any other value every allocated slot.
-    virtual int WriteIdentifierListField(const char* name, const KVR_stringArray& list,
-                                         int flag);
+    virtual int WriteIdentifierListField(const char* name, const KVR_stringArray& list, int flag);
     virtual int WriteIdentifierList(const KVR_stringArray& list, int flag);
     virtual int WriteStringListField(const char* name, const KVR_stringArray& list, int flag);
     virtual int WriteStringList(const KVR_stringArray& list, int flag);

@@ -1,16 +1,15 @@
 // The string-list readers and writers of KVR_fileFormat.
 #include <string>
 
+#include "core/array.h"
 #include "core/status_codes.h"
 #include "formats/file_format.h"
 
-// TEMPORARY until the string lists land on main: without them the list operations refuse.
-#if __has_include("core/array.h")
-#include "core/array.h"
-
 namespace {
 
-const char* TextOrNothing(const char* s) { return s ? s : ""; }
+const char* TextOrNothing(const char* s) {
+    return s ? s : "";
+}
 
 }  // namespace
 
@@ -55,8 +54,7 @@ int KVR_fileFormat::WriteIdentifierListField(const char* name, const KVR_stringA
     return kNoError;
 }
 
-int KVR_fileFormat::WriteStringListField(const char* name, const KVR_stringArray& list,
-                                         int flag) {
+int KVR_fileFormat::WriteStringListField(const char* name, const KVR_stringArray& list, int flag) {
     if (!name) return kNoError;
     WriteFieldStart(name);
     WriteStringList(list, flag);
@@ -100,15 +98,3 @@ int KVR_fileFormat::WriteStringList(const KVR_stringArray& list, int flag) {
     Wrapped(")");
     return kNoError;
 }
-#else
-int KVR_fileFormat::ReadIdentifierList(KVR_stringArray&) { return kNotReady; }
-int KVR_fileFormat::ReadStringList(KVR_stringArray&) { return kNotReady; }
-int KVR_fileFormat::WriteIdentifierListField(const char*, const KVR_stringArray&, int) {
-    return kNoError;
-}
-int KVR_fileFormat::WriteStringListField(const char*, const KVR_stringArray&, int) {
-    return kNoError;
-}
-int KVR_fileFormat::WriteIdentifierList(const KVR_stringArray&, int) { return kNoError; }
-int KVR_fileFormat::WriteStringList(const KVR_stringArray&, int) { return kNoError; }
-#endif

@@ -75,8 +75,7 @@ void KVR_fileFormat::WriteFieldStart(const char* name) {
     Wrapped(" = ");
 }
 
-int KVR_fileFormat::WriteStringField(const char* name, const char* value, int quote,
-                                     int escape) {
+int KVR_fileFormat::WriteStringField(const char* name, const char* value, int quote, int escape) {
     if (!name || !value) return kNoError;
     WriteFieldStart(name);
     if (quote) {
@@ -114,8 +113,7 @@ int KVR_fileFormat::WriteBoolField(const char* name, int flag) {
     return kNoError;
 }
 
-int KVR_fileFormat::WriteDoubleListField(const char* name, const KVR_doubleArray& list,
-                                         int flag) {
+int KVR_fileFormat::WriteDoubleListField(const char* name, const KVR_doubleArray& list, int flag) {
     if (!name) return kNoError;
     WriteFieldStart(name);
     WriteDoubleList(list, flag);
@@ -157,7 +155,9 @@ int KVR_fileFormat::WriteIntList(const KVR_intArray& list, int flag) {
     return kNoError;
 }
 
-int KVR_fileFormat::WriteBlockStart(const char* /*key*/) { return kNoError; }
+int KVR_fileFormat::WriteBlockStart(const char* /*key*/) {
+    return kNoError;
+}
 
 // Two levels back, matching the opening of the keyed blocks: KEY = on one line, "{" one level
 // deeper, the block's statements two levels deeper.
