@@ -13,3 +13,4 @@
 #include "formats/text/number_text.h"
 #include "formats/text/text_file.h"
 #include "formats/file_format.h"
+#include "formats/format_table.h"
