@@ -252,32 +252,35 @@ int KVR_fileFormat::ReadBoolField(const char* name, int& out) {
     return kNoError;
 }
 
-int KVR_fileFormat::ReadDoubleList(KVR_doubleArray& list) {
-    if (int status = Expect(KVR_lexicalAnalizer::kPunctuator, "(")) return status;
-    if (NextIsNumber() == 1) {
+namespace {
+
+// ( item {, item} ) appended to the list: nextIs peeks at an item, read takes one; after a
+// comma the item's own failure is the answer.
+template <typename Array, typename Value>
+int ReadNumberList(KVR_fileFormat& format, Array& list, int (KVR_fileFormat::*nextIs)(),
+                   int (KVR_fileFormat::*read)(Value&)) {
+    if (int status = format.Expect(KVR_lexicalAnalizer::kPunctuator, "(")) return status;
+    if ((format.*nextIs)() == 1) {
         while (true) {
-            double x = 0.0;
-            if (int status = ReadNumber(x)) return status;
-            if (int status = list.Add(x)) return status;
-            if (PeekIsComma() != 1) break;
-            ExpectToken(KVR_lexicalAnalizer::kPunctuator, ",");
+            Value v{};
+            if (int status = (format.*read)(v)) return status;
+            if (int status = list.Add(v)) return status;
+            if (format.PeekIsComma() != 1) break;
+            format.ExpectToken(KVR_lexicalAnalizer::kPunctuator, ",");
         }
     }
-    return Expect(KVR_lexicalAnalizer::kPunctuator, ")");
+    return format.Expect(KVR_lexicalAnalizer::kPunctuator, ")");
+}
+
+}  // namespace
+
+int KVR_fileFormat::ReadDoubleList(KVR_doubleArray& list) {
+    return ReadNumberList(*this, list, &KVR_fileFormat::NextIsNumber, &KVR_fileFormat::ReadNumber);
 }
 
 int KVR_fileFormat::ReadIntList(KVR_intArray& list) {
-    if (int status = Expect(KVR_lexicalAnalizer::kPunctuator, "(")) return status;
-    if (NextIsInteger() == 1) {
-        while (true) {
-            int n = 0;
-            if (int status = ReadInteger(n)) return status;
-            if (int status = list.Add(n)) return status;
-            if (PeekIsComma() != 1) break;
-            ExpectToken(KVR_lexicalAnalizer::kPunctuator, ",");
-        }
-    }
-    return Expect(KVR_lexicalAnalizer::kPunctuator, ")");
+    return ReadNumberList(*this, list, &KVR_fileFormat::NextIsInteger,
+                          &KVR_fileFormat::ReadInteger);
 }
 
 int KVR_fileFormat::ReadBlockStart(const char* /*key*/) {

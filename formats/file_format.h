@@ -17,6 +17,14 @@
 class KVR_network;
 class KVR_stringArray;
 
+// A text speaker derives from this class and registers its factory in the format table
+// (formats/format_table.cpp). Its ReadFile makes the analyser with OpenLexer (dialect 1 for the
+// engine's text format, KI, XMLBIF and Netica, 2 Ergo, 3 Hugin, 4 MSBN) and loops over its
+// statements: each key is tried with ReadFieldName, ReadBlockStart or ExpectToken, where
+// kNotThisKeyword sends it to the next key; a statement no key fits, or one that fails, is
+// reported with ReportError, skipped with SkipBlock, and its ';' consumed. Its WriteFile opens
+// output_ with KVR_textFile::kWriteMode and writes with the field, list and block writers.
+
 class KVR_fileFormat : public KVR_object {
   public:
     // Longest text a writer puts out; longer ones are cut (a read token holds one more).
@@ -126,6 +134,7 @@ class KVR_fileFormat : public KVR_object {
 
   private:
     bool TokenMatches(int kind, const char* text) const;
+    int ReadTextList(KVR_stringArray& list, int kind);
     // Peeks; kNoMoreTokens at the end, 0 otherwise (other lexer errors are not passed on).
     int Peek();
     void WriteFieldStart(const char* name);

@@ -13,36 +13,30 @@ const char* TextOrNothing(const char* s) {
 
 }  // namespace
 
-int KVR_fileFormat::ReadIdentifierList(KVR_stringArray& list) {
+// ( text {, text} ) appended to the list; after a comma anything but another item of the
+// kind is a syntax error without a message.
+int KVR_fileFormat::ReadTextList(KVR_stringArray& list, int kind) {
     if (!list.IsReady()) return kNotReady;
     if (int status = Expect(KVR_lexicalAnalizer::kPunctuator, "(")) return status;
-    if (NextIsIdentifier() == 1) {
+    if (Peek() == 0 && token_.kind == kind) {
         while (true) {
-            std::string id;
-            if (int status = ReadIdentifier(id)) return status;
-            if (list.Add(id.c_str()) == kOutOfMemory) return kOutOfMemory;
+            lexer_->Consume();
+            std::string text(token_.text, static_cast<size_t>(token_.length));
+            if (list.Add(text.c_str()) == kOutOfMemory) return kOutOfMemory;
             if (PeekIsComma() != 1) break;
             ExpectToken(KVR_lexicalAnalizer::kPunctuator, ",");
-            if (NextIsIdentifier() != 1) return kSyntaxError;
+            if (Peek() != 0 || token_.kind != kind) return kSyntaxError;
         }
     }
     return Expect(KVR_lexicalAnalizer::kPunctuator, ")");
 }
 
+int KVR_fileFormat::ReadIdentifierList(KVR_stringArray& list) {
+    return ReadTextList(list, KVR_lexicalAnalizer::kIdentifier);
+}
+
 int KVR_fileFormat::ReadStringList(KVR_stringArray& list) {
-    if (!list.IsReady()) return kNotReady;
-    if (int status = Expect(KVR_lexicalAnalizer::kPunctuator, "(")) return status;
-    if (NextIsString() == 1) {
-        while (true) {
-            std::string text;
-            if (int status = ReadString(text)) return status;
-            if (list.Add(text.c_str()) == kOutOfMemory) return kOutOfMemory;
-            if (PeekIsComma() != 1) break;
-            ExpectToken(KVR_lexicalAnalizer::kPunctuator, ",");
-            if (NextIsString() != 1) return kSyntaxError;
-        }
-    }
-    return Expect(KVR_lexicalAnalizer::kPunctuator, ")");
+    return ReadTextList(list, KVR_lexicalAnalizer::kString);
 }
 
 int KVR_fileFormat::WriteIdentifierListField(const char* name, const KVR_stringArray& list,
