@@ -209,3 +209,16 @@ TEST(LexerInput, UnknownDialectBuildsNoTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file written on Windows: every line ends in CR LF, a quoted value broken by the writer.
+TEST(LexerInput, CrLfFixtureReadsLikeAnLfFile) {
+    KVR_lexicalAnalizer lexer(1);
+    ASSERT_EQ(lexer.OpenFile(VORNE_TEST_DATA "/formats/text/crlf_statements.txt"), 0);
+    EXPECT_EQ(RemainingTexts(lexer, true),
+              "NET@1 =@1 {@2 NAME@3 =@3 a long name broken at a blank@4 ;@4 VALUES@5 =@5 (@5 "
+              "0.5@5 ,@5 0.0E-2@5 )@5 ;@5 }@6 ;@6 ");
+}
+
+}  // namespace
