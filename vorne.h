@@ -33,3 +33,8 @@
 #include "core/text_box_list.h"
 #include "core/type_factory.h"
 #include "core/user_properties.h"
+#include "formats/file_format.h"
+#include "formats/format_table.h"
+#include "formats/text/lexical_analizer.h"
+#include "formats/text/number_text.h"
+#include "formats/text/text_file.h"
