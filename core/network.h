@@ -136,7 +136,9 @@ class KVR_network : public KVR_object {
     int GetAllNodes(KVR_intArray& out) const;
     int FindNode(const char* id) const;
     int IdInUse(const char* id, int exceptHandle) const;
-    int MakeDefaultNodeId(char* out) const;  // out needs room for "Node" and an int
+    // Room for "Node" and any number, for MakeDefaultNodeId into a caller's buffer.
+    static constexpr int kDefaultIdBufferSize = 32;
+    int MakeDefaultNodeId(char* out) const;  // out holds kDefaultIdBufferSize bytes
     std::string MakeDefaultNodeId() const;
     // Asked by a node's header before it stores a new identifier.
     bool CheckIdChange(int h, const char* oldId, const char* newId);
@@ -242,7 +244,6 @@ class KVR_network : public KVR_object {
     void PruneDanglingHandles();
     bool IsReachable(int from, int to);
     int RemoveTestGroupCost(int h);
-    int GetNumberOfOutcomes(int h) const;
 
     void NoteIdChange(int h) const;
     void SyncIdIndex() const;

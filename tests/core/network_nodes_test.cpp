@@ -139,6 +139,10 @@ TEST_F(NodeTableTest, RenamingKeepsTheIndexInStep) {
     net.DeleteNode(a);
     EXPECT_EQ(b, net.FindNode("alpha"));
     EXPECT_EQ(kOutOfRange, net.FindNode("b"));
+
+    // A header emptied behind the network's back is no longer found under its old text.
+    net.GetNode(b)->Header()->CleanUp(1);
+    EXPECT_EQ(kOutOfRange, net.FindNode("alpha"));
 }
 
 TEST_F(NodeTableTest, TheTableGrowsByItsStepAndListsStayInPlace) {
