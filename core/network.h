@@ -243,6 +243,8 @@ class KVR_network : public KVR_object {
     // the others; used after a copy in which a node could not be made.
     void PruneDanglingHandles();
     bool IsReachable(int from, int to);
+    // The node's observed outcome has probability 0 in its table, given observed parents.
+    bool IsImpossibleEvidence(int h);
     int RemoveTestGroupCost(int h);
 
     void NoteIdChange(int h) const;

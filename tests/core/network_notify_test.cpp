@@ -91,6 +91,65 @@ TEST_F(NotifyTest, EvidenceNotifications) {
     EXPECT_TRUE(Valid(1));
 }
 
+// A truth table over one parent: the child's outcome "no" is impossible when the parent is
+// observed "yes" (cells: parent no -> 0.5 0.5, parent yes -> 0.0 1.0).
+class TruthTable : public TestDefinition<20> {
+  public:
+    TruthTable(int handle, KVR_network* net) : TestDefinition<20>(handle, net) {
+        names_.Add("no");
+        names_.Add("yes");
+    }
+    TruthTable(const TruthTable& other) : TestDefinition<20>(other) {}
+    int GetDefinitionMatrix(KVR_Dmatrix** out) override {
+        int parents = GetNetwork()->NumberOfParents(GetHandle());
+        int sizes[2] = {2, 2};
+        table_.Setup(sizes + (parents ? 0 : 1), parents ? 2 : 1);
+        const double withParent[] = {0.5, 0.5, 0.0, 1.0};
+        const double alone[] = {0.0, 1.0};
+        for (int i = 0; i < table_.GetNumberOfItems(); ++i)
+            table_[i] = parents ? withParent[i] : alone[i];
+        *out = &table_;
+        return 0;
+    }
+    KVR_idArray* GetOutcomesNames() override { return &names_; }
+
+  private:
+    KVR_Dmatrix table_;
+    KVR_idArray names_;
+};
+
+TEST_F(NotifyTest, AnObservedOutcomeOfProbabilityZeroIsRefused) {
+    KVR_definitionMaker oldMake = nullptr;
+    KVR_definitionCopier oldCopy = nullptr;
+    KVR_typeFactory::RegisterDefinition(20, &MakeDefinitionOf<TruthTable>, nullptr, &oldMake,
+                                        &oldCopy);
+    int parent = net.AddNode(20, "parent");
+    int child = net.AddNode(20, "child");
+    KVR_typeFactory::RegisterDefinition(20, oldMake, oldCopy);
+    auto observe = [&](int h, int outcome) {
+        auto* value = static_cast<TestValue<3>*>(Value(h));
+        value->evidence = outcome;
+        value->SetValueFlags(KVR_nodeValue::kEvidence);
+        return net.OnEvidenceSet(h);
+    };
+    EXPECT_EQ(kOutOfRange, observe(parent, 0));
+    EXPECT_STREQ("Outcome [no] of node [parent] is impossible",
+                 KVR_errorLog::Instance()->GetLastMessage());
+    EXPECT_EQ(0, observe(parent, 1));
+
+    ASSERT_EQ(0, net.AddArc(parent, child));
+    EXPECT_EQ(kOutOfRange, observe(child, 0));
+    EXPECT_STREQ("Outcome [no] of node [child] is impossible",
+                 KVR_errorLog::Instance()->GetLastMessage());
+    EXPECT_EQ(0, observe(child, 1));
+    // A parent without evidence leaves its coordinate free: "no" is possible then.
+    Value(parent)->SetValueFlags(0);
+    EXPECT_EQ(0, observe(child, 0));
+    net.SetChangeEventMask(0);
+    Value(parent)->SetValueFlags(KVR_nodeValue::kEvidence);
+    EXPECT_EQ(0, observe(child, 0));  // the check belongs to the evidence event
+}
+
 TEST_F(NotifyTest, EvidenceNodesAreThoseWithOwnOrPropagatedEvidence) {
     Value(0)->SetValueFlags(KVR_nodeValue::kPropagatedEvidence);
     KVR_intArray out;

@@ -111,8 +111,12 @@ template <int Type>
 class TestValue : public KVR_nodeValue {
   public:
     TestValue(int handle, KVR_network* net) : KVR_nodeValue(handle, net) {}
-    TestValue(const TestValue& other) : KVR_nodeValue(other) {}
+    TestValue(const TestValue& other) : KVR_nodeValue(other), evidence(other.evidence) {}
+    int evidence = -1;
     int GetType() const override { return Type; }
+    int GetEvidence() override {
+        return (GetValueFlags() & (kEvidence | kPropagatedEvidence)) ? evidence : kOutOfRange;
+    }
     int CopyFrom(const KVR_nodeValue* src) override {
         Record("ValueCopyFrom" + Args(GetHandle(), src->GetType()));
         return KVR_nodeValue::CopyFrom(src);
