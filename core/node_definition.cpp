@@ -237,22 +237,25 @@ int TellExtraDefinition(KVR_network& net, int h, Tell tell) {
 
 }  // namespace
 
-int KVR_nodeDefinition::NotifyOutcomeAdded(int pos) {
+// The order shared by an inserted and a removed outcome: the network (cases, temporal
+// extension), the children's definitions, the cost tables of the cost children, the extra
+// definition; then the definition's own readiness and the outcome event. The first refusal
+// stops it.
+template <class Network, class Child, class Cost, class Extra>
+int KVR_nodeDefinition::NotifyOutcomeChange(Network tellNetwork, Child tellChild, Cost tellCost,
+                                            Extra tellExtra) {
     KVR_network* network = GetNetwork();
     int h = GetHandle();
     if (network && network->IsValidNodeHandle(h)) {
-        KVR_network& net = *network;
-        net.OnOutcomeInserted(h, pos);
-        int status = TellChildren(net, h, KVR_network::kNormalArc, [&](KVR_node& c) {
-            return c.GetDefinition() ? c.GetDefinition()->ParentOutcomeInserted(h, pos) : 0;
+        tellNetwork(*network);
+        int status = TellChildren(*network, h, KVR_network::kNormalArc, [&](KVR_node& c) {
+            return c.GetDefinition() ? tellChild(*c.GetDefinition()) : 0;
         });
         if (!status)
-            status = TellChildren(net, h, KVR_network::kCostArc, [&](KVR_node& c) {
-                return c.GetCost() ? c.GetCost()->AddOutcome(h, pos) : 0;
+            status = TellChildren(*network, h, KVR_network::kCostArc, [&](KVR_node& c) {
+                return c.GetCost() ? tellCost(*c.GetCost()) : 0;
             });
-        if (!status)
-            status = TellExtraDefinition(
-                net, h, [&](KVR_extraDefinition& e) { return e.OnOutcomeAdded(pos); });
+        if (!status) status = TellExtraDefinition(*network, h, tellExtra);
         if (status) return status;
     }
     CheckReadiness(0);
@@ -260,28 +263,23 @@ int KVR_nodeDefinition::NotifyOutcomeAdded(int pos) {
     return 0;
 }
 
+int KVR_nodeDefinition::NotifyOutcomeAdded(int pos) {
+    int h = GetHandle();
+    return NotifyOutcomeChange(
+        [&](KVR_network& net) { net.OnOutcomeInserted(h, pos); },
+        [&](KVR_nodeDefinition& child) { return child.ParentOutcomeInserted(h, pos); },
+        [&](KVR_nodeCost& cost) { return cost.AddOutcome(h, pos); },
+        [&](KVR_extraDefinition& extra) { return extra.OnOutcomeAdded(pos); });
+}
+
 int KVR_nodeDefinition::NotifyOutcomeDeleted(int pos, KVR_idArray& ids) {
     if (int status = ids.Delete(pos)) return status;
-    KVR_network* network = GetNetwork();
     int h = GetHandle();
-    if (network && network->IsValidNodeHandle(h)) {
-        KVR_network& net = *network;
-        net.OnOutcomeRemoved(h, pos);
-        int status = TellChildren(net, h, KVR_network::kNormalArc, [&](KVR_node& c) {
-            return c.GetDefinition() ? c.GetDefinition()->ParentOutcomeRemoved(h, pos) : 0;
-        });
-        if (!status)
-            status = TellChildren(net, h, KVR_network::kCostArc, [&](KVR_node& c) {
-                return c.GetCost() ? c.GetCost()->DeleteOutcome(h, pos) : 0;
-            });
-        if (!status)
-            status = TellExtraDefinition(
-                net, h, [&](KVR_extraDefinition& e) { return e.OnOutcomeDeleted(pos); });
-        if (status) return status;
-    }
-    CheckReadiness(0);
-    if (network) network->OnNodeChanged(h, KVR_network::kEventOutcomesChanged);
-    return 0;
+    return NotifyOutcomeChange(
+        [&](KVR_network& net) { net.OnOutcomeRemoved(h, pos); },
+        [&](KVR_nodeDefinition& child) { return child.ParentOutcomeRemoved(h, pos); },
+        [&](KVR_nodeCost& cost) { return cost.DeleteOutcome(h, pos); },
+        [&](KVR_extraDefinition& extra) { return extra.OnOutcomeDeleted(pos); });
 }
 
 int KVR_nodeDefinition::NotifyOutcomesReordered(const KVR_intArray& order) {

@@ -89,4 +89,8 @@ class KVR_nodeDefinition : public KVR_nodePart {
     // Deletes the id at pos from ids first.
     int NotifyOutcomeDeleted(int pos, KVR_idArray& ids);
     int NotifyOutcomesReordered(const KVR_intArray& order);
+
+  private:
+    template <class Network, class Child, class Cost, class Extra>
+    int NotifyOutcomeChange(Network tellNetwork, Child tellChild, Cost tellCost, Extra tellExtra);
 };
