@@ -35,6 +35,8 @@
 #include "core/user_properties.h"
 #include "formats/file_format.h"
 #include "formats/format_table.h"
+#include "formats/text/kvr_speaker.h"
 #include "formats/text/lexical_analizer.h"
 #include "formats/text/number_text.h"
 #include "formats/text/text_file.h"
+#include "formats/text/text_sections.h"

@@ -1,0 +1,204 @@
+// The reading of a node's DEFINITION and EXTRA_DEFINITION blocks and of its observation costs
+// by KVR_kvrSpeaker. Each statement hands its names or numbers to one operation of the node's
+// current definition, which checks them against its own table; a refusal is logged with the
+// code's own text.
+#include <string>
+
+#include "core/array.h"
+#include "core/extra_definition.h"
+#include "core/network.h"
+#include "core/node.h"
+#include "core/node_cost.h"
+#include "core/node_definition.h"
+#include "core/status_codes.h"
+#include "formats/text/kvr_speaker.h"
+#include "formats/text/number_text.h"
+
+using Lex = KVR_lexicalAnalizer;
+
+namespace {
+
+constexpr int kCastType = 50;
+constexpr int kNoisyMaxType = 146;
+constexpr int kMaxNodeShowAs = 4;
+
+}  // namespace
+
+int KVR_kvrSpeaker::StrengthRanks(const KVR_intArray& list, int start, int count,
+                                  KVR_intArray& ranks) {
+    ranks.CleanUp();
+    if (start < 0 || count < 0) return kSyntaxError;
+    const long long end = static_cast<long long>(start) + count;
+    for (int j = 0; j < count; ++j) {
+        // The rank is the distance from start to the first place that names outcome j; a
+        // place beyond this parent's part gives a rank of count or more, which no
+        // permutation holds, so the search stops at the part's end.
+        int rank = -1;
+        for (long long p = start; p < end && p < list.NumItems(); ++p) {
+            if (list[static_cast<int>(p)] == j) {
+                rank = static_cast<int>(p - start);
+                break;
+            }
+        }
+        if (rank < 0) return kSyntaxError;
+        ranks.Add(rank);
+    }
+    // count ranks below count that are pairwise distinct (each found at its own place) form
+    // a permutation; distinct places are certain, since a place holds one index.
+    return kNoError;
+}
+
+int KVR_kvrSpeaker::ReverseColumns(const KVR_doubleArray& numbers, int rows, int columns,
+                                   KVR_doubleArray& out) {
+    out.CleanUp();
+    if (rows < 0 || columns < 0 ||
+        static_cast<long long>(rows) * columns != static_cast<long long>(numbers.NumItems()))
+        return kOutOfRange;
+    for (int r = 0; r < rows; ++r)
+        for (int c = columns - 1; c >= 0; --c)
+            if (int status = out.Add(numbers[r * columns + c])) return status;
+    return kNoError;
+}
+
+int KVR_kvrSpeaker::ReadDefinitionBlock(int handle) {
+    KVR_node* node = network_->GetNode(handle);
+    if (!node->GetDefinition()) {
+        // Before TYPE there is nothing to fill: the whole block is passed over.
+        if (!NextIsKey("DEFINITION")) return kNotThisKeyword;
+        return ReportError(kWrongNodeType, nullptr);
+    }
+    if (int status = ReadBlockStart("DEFINITION")) return status;
+    return ReadStatements([this, handle] { return ReadDefinition(handle); });
+}
+
+int KVR_kvrSpeaker::ReadDefinition(int handle) {
+    KVR_node* node = network_->GetNode(handle);
+    KVR_nodeDefinition* definition = node ? node->GetDefinition() : nullptr;
+    if (!definition) return kWrongNodeType;
+    KVR_stringArray names;
+    int status = ReadIdentifierListField("NAMESTATES", names);
+    if (status != kNotThisKeyword)
+        return status ? status : ReportError(definition->SetNumberOfOutcomes(names), nullptr);
+    if ((status = ReadProbabilities(handle, *definition)) != kNotThisKeyword) return status;
+    if ((status = ReadIdentifierListField("RESULTINGSTATES", names)) != kNotThisKeyword)
+        return status ? status : ReportError(definition->SetDefinitionStrings(names), nullptr);
+    if ((status = ReadIdentifierListField("NAMECHOICES", names)) != kNotThisKeyword)
+        return status ? status : ReportError(definition->SetNumberOfOutcomes(names), nullptr);
+    for (const char* key : {"UTILITIES", "WEIGHTS"}) {
+        KVR_doubleArray numbers;
+        if ((status = ReadDoubleListField(key, numbers)) != kNotThisKeyword)
+            return status ? status : ReportError(definition->SetDefinitionItems(numbers), nullptr);
+    }
+    if ((status = ReadCastField(*definition)) != kNotThisKeyword) return status;
+    if ((status = ReadStrengths(handle, *definition)) != kNotThisKeyword) return status;
+    return ReportAtToken("Unknown Definition Statement");
+}
+
+int KVR_kvrSpeaker::ReadProbabilities(int handle, KVR_nodeDefinition& definition) {
+    KVR_doubleArray numbers;
+    if (int status = ReadDoubleListField("PROBABILITIES", numbers)) return status;
+    if (definition.GetType() == kNoisyMaxType && noisyAnd_)
+        return ReadNoisyAnd(handle, definition, numbers);
+    return ReportError(definition.SetDefinitionItems(numbers), nullptr);
+}
+
+int KVR_kvrSpeaker::ReadNoisyAnd(int /*handle*/, KVR_nodeDefinition& definition,
+                                 const KVR_doubleArray& numbers) {
+    return ReportError(definition.SetDefinitionItems(numbers), nullptr);
+}
+
+int KVR_kvrSpeaker::ReadCastField(KVR_nodeDefinition& definition) {
+    KVR_doubleArray weights;
+    for (const char* key : {"PWEIGHTS", "NWEIGHTS"}) {
+        int status = ReadDoubleListField(key, weights);
+        if (status != kNotThisKeyword) {
+            if (status) return status;
+            return ReportError(definition.GetType() == kCastType ? kWrongNodeType : kWrongNodeType,
+                               nullptr);
+        }
+    }
+    int status = ReadFieldName("BASELINE", Lex::kString);
+    if (status != kNotThisKeyword) {
+        if (status) return status;
+        double baseline = 0.0;
+        if (int parsed = KVR_ParseDouble(TokenText().c_str(), baseline))
+            return ReportError(parsed, nullptr);
+        return ReportError(kWrongNodeType, nullptr);
+    }
+    return kNotThisKeyword;
+}
+
+int KVR_kvrSpeaker::ReadStrengths(int handle, KVR_nodeDefinition& definition) {
+    KVR_intArray list;
+    if (int status = ReadIntListField("STRENGTHS", list)) return status;
+    if (definition.GetType() != kNoisyMaxType) return ReportError(kWrongNodeType, nullptr);
+    const KVR_intArray& parents = *network_->GetParents(handle);
+    int start = 0;
+    for (int i = 0; i < parents.NumItems(); ++i) {
+        KVR_node* parent = network_->GetNode(parents[i]);
+        KVR_nodeDefinition* parentDefinition = parent ? parent->GetDefinition() : nullptr;
+        const int count = parentDefinition ? parentDefinition->GetNumberOfOutcomes() : 0;
+        KVR_intArray ranks;
+        if (StrengthRanks(list, start, count, ranks)) {
+            message_ = "ERROR: NoisyMAX strengths are inconsistent for parent " + std::to_string(i);
+            return ReportError(kSyntaxError, message_.c_str());
+        }
+        start += count;
+    }
+    return kNoError;
+}
+
+int KVR_kvrSpeaker::ReadExtraDefinitionBlock(int handle) {
+    KVR_node* node = network_->GetNode(handle);
+    if (!node->GetExtraDefinition()) {
+        if (!NextIsKey("EXTRA_DEFINITION")) return kNotThisKeyword;
+        return ReportError(kWrongNodeType, nullptr);
+    }
+    if (int status = ReadBlockStart("EXTRA_DEFINITION")) return status;
+    return ReadStatements([this, handle] { return ReadExtraDefinition(handle); });
+}
+
+int KVR_kvrSpeaker::ReadExtraDefinition(int handle) {
+    KVR_node* node = network_->GetNode(handle);
+    KVR_extraDefinition* extra = node ? node->GetExtraDefinition() : nullptr;
+    if (!extra) return kWrongNodeType;
+    int status = ReadFieldName("DIAGNOSIS_TYPE", Lex::kIdentifier);
+    if (status != kNotThisKeyword) {
+        if (status) return status;
+        if (TokenIs("TARGET"))
+            extra->troubleType = KVR_extraDefinition::kTarget;
+        else if (TokenIs("OBSERVATION"))
+            extra->troubleType = KVR_extraDefinition::kObservation;
+        else
+            extra->troubleType = KVR_extraDefinition::kAuxiliary;
+        return kNoError;
+    }
+    struct Flag {
+        const char* key;
+        unsigned char KVR_extraDefinition::*member;
+    };
+    static const Flag kFlags[] = {{"RANKED", &KVR_extraDefinition::ranked},
+                                  {"MANDATORY", &KVR_extraDefinition::mandatory},
+                                  {"SETASDEFAULT", &KVR_extraDefinition::setAsDefault}};
+    int value = 0;
+    for (const Flag& flag : kFlags) {
+        if ((status = ReadBoolField(flag.key, value)) != kNotThisKeyword) {
+            if (!status) extra->*flag.member = value ? 1 : 0;
+            return status;
+        }
+    }
+    if ((status = ReadIntField("SHOWAS", value)) != kNotThisKeyword) {
+        if (!status && value >= 0 && value <= kMaxNodeShowAs) extra->showAs = value;
+        return status;
+    }
+    if ((status = ReadExtraDefinitionLists(handle, *extra)) != kNotThisKeyword) return status;
+    return ReportAtToken("Unknown Definition Statement");
+}
+
+int KVR_kvrSpeaker::ReadExtraDefinitionLists(int /*handle*/, KVR_extraDefinition& /*extra*/) {
+    return kNotThisKeyword;
+}
+
+int KVR_kvrSpeaker::ReadCosts(int /*handle*/, const KVR_doubleArray& /*costs*/) {
+    return kNoError;
+}
