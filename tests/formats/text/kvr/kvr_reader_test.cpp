@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/core/network_test_support.h"
+#include "tests/formats/scratch_file.h"
+#include "vorne.h"
+
+namespace {
+
+std::string Fixture(const char* name) {
+    return std::string(VORNE_TEST_DATA) + "/formats/text/kvr/" + name;
+}
+
+// The messages logged from now on, each as "code message".
+class LogWatch {
+  public:
+    LogWatch() : start_(KVR_errorLog::Instance()->GetNumberOfMessages()) {}
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> lines;
+        KVR_errorLog* log = KVR_errorLog::Instance();
+        for (int i = start_; i < log->GetNumberOfMessages(); ++i)
+            lines.push_back(std::to_string(log->GetCode(i)) + " " + log->GetMessage(i));
+        return lines;
+    }
+
+  private:
+    int start_;
+};
+
+class KvrReader : public ::testing::Test {
+  protected:
+    int Read(const std::string& text) {
+        return net_.ReadFile(WriteScratch("in.kvr", text).c_str(), kFormatKvr, nullptr);
+    }
+    KVR_node* Node(const char* id) { return net_.GetNode(net_.FindNode(id)); }
+    KVR_submodel* Submodel(const char* id) {
+        KVR_submodelHandler* handler = net_.GetSubmodelHandler();
+        return handler->GetSubmodel(handler->FindSubmodel(id));
+    }
+
+    vorne_test::ScopedTestTypes types_;
+    KVR_network net_;
+};
+
+TEST_F(KvrReader, DamagedFileLogsEachFaultOnceAndKeepsTheRest) {
+    LogWatch watch;
+    ASSERT_EQ(net_.ReadFile(Fixture("damaged.kvr").c_str(), kFormatKvr, nullptr), 0);
+    const std::vector<std::string> expected = {
+        "-127 (line 6) : ERROR: 'BOGUS' : Unknown Net Statement",
+        "-127 (line 7) : ERROR: 'HEADER' : Unknown Net Field",
+        "-127 (line 8) : ERROR: 'COLOUR' : Unknown Header Statement",
+        "-127 (line 9) : ERROR: 'AUTHOR' : Unknown Creation Statement",
+        "-127 (line 10) : ERROR: 'SHADE' : Unknown Screen Information Statement",
+        "-127 (line 10) : ERROR: 'DEPTH' : Unknown Rectangle Statement",
+        "-2 (line 12) : ERROR: Wrong Number Of Screen Coordinates",
+        "-127 (line 14) : ERROR: 'COLOR' : Unknown Submodel Statement",
+        "-2 (line 15) : ERROR: Couldn't Create Submodel (\"Sub1\")",
+        "-127 (line 16) : ERROR: 'PARENT' : Unknown Submodel Field",
+        "-2 (line 16) : ERROR: (\"Nowhere\") : Unknown Submodel",
+        "-127 (line 21) : ERROR: 'SHAPE' : Unknown Node Statement",
+        "-127 (line 22) : ERROR: 'TYPE' : Unknown Node Field",
+        "-30 Unknown submodel",
+        "-30 (line 23) : Invalid submodel",
+        "-2 (line 24) : ERROR: Couldn't add arc from node [Later] to node [A]",
+        "-127 (line 25) : ERROR: (\"MAYBE\") : Boolean Expected",
+        "-2 (line 28) : ERROR: Couldn't Create Node (\"A\")",
+        "-30 (line 32) : Invalid ID",
+        "-127 (line 33) : ERROR: 'COLOR' : Unknown Definition Statement",
+        "-2 (line 40) : ERROR: Couldn't Find Node (\"Nobody\")",
+        "-2 (line 41) : ERROR: Couldn't add cost arc from node [Nobody] to node [A]",
+        "-127 (line 41) : ERROR: 'WEIGHT' : Unknown Cost Statement",
+    };
+    EXPECT_EQ(watch.Lines(), expected);
+
+    // What the good statements around the bad ones set.
+    EXPECT_EQ(net_.GetNumSamples(), 500);
+    EXPECT_STREQ(net_.Header()->GetId(), "Broken");
+    EXPECT_STREQ(net_.Header()->GetName(), "Damaged net");
+    EXPECT_STREQ(net_.GetCreation().GetCreator(), "me");
+    KVR_submodel* main = net_.GetSubmodelHandler()->GetSubmodel(KVR_network::kMainSubmodel);
+    EXPECT_EQ(main->GetScreenInfo().GetColor(), 5);
+    EXPECT_EQ(main->GetScreenInfo().GetPosition().GetWidth(), 10);
+    ASSERT_EQ(main->GetTextBoxes().GetNumberOfBoxes(), 1);
+    EXPECT_STREQ(main->GetTextBoxes().GetTexts()[0], "kept");
+    EXPECT_EQ(main->GetTextBoxes().GetPositions()[0], KVR_rectangle(1, 2, 3, 4));
+    ASSERT_NE(Submodel("Sub1"), nullptr);
+    EXPECT_STREQ(Submodel("Sub1")->GetHeader().GetName(), "S");
+    ASSERT_NE(Submodel("Sub2"), nullptr);
+    EXPECT_EQ(Submodel("Sub2")->GetBackgroundColor(), 7);
+
+    ASSERT_NE(Node("A"), nullptr);
+    EXPECT_STREQ(Node("A")->Header()->GetName(), "after");
+    EXPECT_EQ(Node("A")->GetSubmodel(), KVR_network::kMainSubmodel);
+    EXPECT_EQ(net_.IsTarget(net_.FindNode("A")), 0);
+    ASSERT_NE(Node("B"), nullptr);
+    EXPECT_STREQ(Node("B")->Header()->GetComment(), "still B");
+    EXPECT_EQ(Node("B")->GetInfo()->GetScreenInfo().GetColor(), 9);
+    EXPECT_EQ(Node("B")->GetSubmodel(), KVR_network::kMainSubmodel);  // lost with its line
+    EXPECT_EQ(net_.NumberOfParents(net_.FindNode("B")), 1);           // PARENTS itself went well
+    ASSERT_NE(Node("Later"), nullptr);
+    EXPECT_NE(Node("Later")->GetSubmodel(), KVR_network::kMainSubmodel);
+    EXPECT_EQ(net_.NumberOfParents(net_.FindNode("A"), KVR_network::kCostArc), 0);
+}
+
+struct FileCase {
+    const char* name;
+    const char* text;
+    int status;
+    int nodes;
+    int messages;
+};
+
+TEST_F(KvrReader, WholeFileAnswers) {
+    const FileCase cases[] = {
+        {"empty file", "", kEndOfFileWhileReading, 0, 0},
+        {"another format", "class net1 { node A { TYPE = CPT; }; };", 0, 0, 0},
+        {"opening word in another case", "Net n { node A { TYPE = CPT; }; };", 0, 0, 0},
+        {"only a comment", "// nothing here\n", 0, 0, 0},
+        {"number for the network id", "net 123 { };", kSyntaxError, 0, 1},
+        {"truncated after the id", "net n", kSyntaxError, 0, 1},
+        {"no brace", "net n node A { TYPE = CPT; };", kSyntaxError, 0, 1},
+        {"text after the net block", "net n { node A { TYPE = CPT; }; }; garbage { ", 0, 1, 0},
+        {"missing final ';'", "net n { node A { TYPE = CPT; }; }", 0, 1, 0},
+        // The missing braces are logged at the end of the input, with each skip's end.
+        {"truncated inside a node", "net n { node A { TYPE = CPT;", 0, 1, 5},
+        {"node without TYPE is dropped", "net n { node A { }; node B { TYPE = CPT; }; };", 0, 1, 0},
+        {"unknown type word, silently", "net n { node A { TYPE = EQUATION; }; };", 0, 0, 0},
+        {"statement words are matched exactly", "net n { node A { type = CPT; }; };", 0, 0, 1},
+        {"TRUE is matched exactly", "net n { node A { TYPE = CPT; TARGET = true; }; };", 0, 1, 1},
+        {"keys inside blocks ignore case",
+         "net n { node A { TYPE = CPT; HEADER = { name = \"x\"; }; }; };", 0, 1, 0},
+        {"definition before TYPE", "net n { node A { DEFINITION = { A = (1); }; TYPE = CPT; }; };",
+         0, 1, 1},
+        {"PARENTS before TYPE",
+         "net n { node P { TYPE = CPT; }; node A { PARENTS = (P); TYPE = CPT; }; };", 0, 2, 1},
+        {"parent without a type", "net n { node P { }; node A { TYPE = CPT; PARENTS = (P); }; };",
+         0, 1, 1},
+    };
+    for (const FileCase& c : cases) {
+        KVR_network net;
+        LogWatch watch;
+        std::string path = WriteScratch("case.kvr", c.text);
+        EXPECT_EQ(net.ReadFile(path.c_str(), kFormatKvr, nullptr), c.status) << c.name;
+        EXPECT_EQ(net.GetNumberOfNodes(), c.nodes) << c.name;
+        EXPECT_EQ(static_cast<int>(watch.Lines().size()), c.messages) << c.name;
+    }
+    KVR_network net;
+    EXPECT_EQ(net.ReadFile("/nonexistent/dir/x.kvr", kFormatKvr, nullptr), kFileIoFailed);
+}
+
+TEST_F(KvrReader, NetFieldsAndSharedBlocks) {
+    ASSERT_EQ(Read("net N1 {\n"
+                   " SHOWAS = 1; SHOWAS = 7;\n"
+                   " USER_PROPERTIES = { a = \"1\"; b = \"2\"; a = \"3\"; };\n"
+                   " DOCUMENTATION = { \"Manual\" = \"m.pdf\"; \"Site\" = \"http://x\"; };\n"
+                   " WINDOWPOSITION = { CENTER_X = 1; CENTER_Y = 2; WIDTH = 3; HEIGHT = 4; };\n"
+                   " BKCOLOR = 99;\n"
+                   " SCREEN = { SHOWINARCS = FALSE; SHOWOUTARCS = TRUE; };\n"
+                   "};\n"),
+              0);
+    EXPECT_EQ(net_.GetShowAs(), 1);  // 7 is no show-as value and is passed over
+    const KVR_userProperties& properties = net_.GetUserProperties();
+    ASSERT_EQ(properties.GetNumberOfProperties(), 2);
+    EXPECT_STREQ(properties.GetPropertyName(0), "b");
+    EXPECT_STREQ(properties.GetPropertyName(1), "a");
+    EXPECT_STREQ(properties.GetPropertyValue(1), "3");
+    const KVR_documentation& documentation = net_.GetDocumentation();
+    ASSERT_EQ(documentation.GetNumberOfDocuments(), 2);
+    EXPECT_STREQ(documentation.GetTitle(1), "Site");
+    EXPECT_STREQ(documentation.GetPath(1), "http://x");
+    KVR_submodel* main = net_.GetSubmodelHandler()->GetSubmodel(KVR_network::kMainSubmodel);
+    EXPECT_EQ(main->GetWindowPosition(), KVR_rectangle(1, 2, 3, 4));
+    EXPECT_EQ(main->GetBackgroundColor(), 99);
+    EXPECT_EQ(main->GetScreenInfo().GetArcFlags(), KVR_screenInfo::kShowOutArcs);
+}
+
+TEST_F(KvrReader, SubmodelsNestThroughParent) {
+    ASSERT_EQ(Read("net n {\n"
+                   " submodel Outer { };\n"
+                   " submodel Inner { PARENT = Outer; };\n"
+                   " node A { TYPE = CPT; SUBMODEL = Inner; };\n"
+                   "};"),
+              0);
+    KVR_submodelHandler* handler = net_.GetSubmodelHandler();
+    EXPECT_EQ(handler->GetParent(handler->FindSubmodel("Inner")), handler->FindSubmodel("Outer"));
+    EXPECT_EQ(Node("A")->GetSubmodel(), handler->FindSubmodel("Inner"));
+}
+
+TEST_F(KvrReader, BrokenValueAtBlockEndLosesOnlyItsStatement) {
+    // A missing value meets the node's own '}': the skip stops there, the node ends, and the
+    // next node is read as a node of its own.
+    ASSERT_EQ(Read("net n { node A { TYPE = CPT; HEADER = { NAME = }; TARGET = }; "
+                   "node B { TYPE = CPT; TARGET = TRUE; }; };"),
+              0);
+    ASSERT_NE(Node("A"), nullptr);
+    ASSERT_NE(Node("B"), nullptr);
+    EXPECT_EQ(net_.IsTarget(net_.FindNode("A")), 0);
+    EXPECT_EQ(net_.IsTarget(net_.FindNode("B")), 1);
+}
+
+TEST_F(KvrReader, TokenOfAnyLengthGivesOneBoundedMessage) {
+    const std::string word(100000, 'W');
+    LogWatch watch;
+    ASSERT_EQ(Read("net n { " + word + " = 1; };"), 0);
+    ASSERT_EQ(watch.Lines().size(), 1u);
+    // The log keeps the start of the message, cut to its own bound.
+    const std::string line = watch.Lines()[0];
+    EXPECT_EQ(line.rfind("-127 (line 1) : ERROR: 'WWWW", 0), 0u);
+    EXPECT_LE(line.size(), KVR_errorLog::kMaxMessageLength + 5);
+}
+
+TEST_F(KvrReader, ManyNodesAndParentsLoad) {
+    // Identifier lookups go through the network's index: ten thousand nodes, each a child of
+    // the one before, load in well under a second.
+    std::string text = "net big {\n";
+    for (int i = 0; i < 10000; ++i) {
+        text += " node N" + std::to_string(i) + " { TYPE = CPT; PARENTS = (";
+        if (i) text += "N" + std::to_string(i - 1);
+        text += "); };\n";
+    }
+    text += "};\n";
+    ASSERT_EQ(Read(text), 0);
+    EXPECT_EQ(net_.GetNumberOfNodes(), 10000);
+    EXPECT_EQ(net_.NumberOfParents(net_.FindNode("N9999")), 1);
+}
+
+}  // namespace

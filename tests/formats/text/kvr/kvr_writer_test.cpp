@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "tests/core/network_test_support.h"
+#include "tests/formats/scratch_file.h"
+#include "vorne.h"
+
+namespace {
+
+std::string Fixture(const char* name) {
+    return std::string(VORNE_TEST_DATA) + "/formats/text/kvr/" + name;
+}
+
+// "" when equal, else the first line where the texts part, numbered from 1.
+std::string FirstDifference(const std::string& actual, const std::string& expected) {
+    std::istringstream a(actual), e(expected);
+    std::string la, le;
+    for (int line = 1;; ++line) {
+        bool moreA = static_cast<bool>(std::getline(a, la));
+        bool moreE = static_cast<bool>(std::getline(e, le));
+        if (!moreA && !moreE) return actual == expected ? "" : "line ends differ";
+        if (la != le || moreA != moreE)
+            return "line " + std::to_string(line) + ": got [" + (moreA ? la : "<end>") +
+                   "], expected [" + (moreE ? le : "<end>") + "]";
+    }
+}
+
+// The text that write puts out through a speaker of net, from indentation level 0.
+std::string Section(KVR_network& net, const std::function<void(KVR_kvrSpeaker&)>& write) {
+    std::string path = ScratchPath("section.txt");
+    KVR_kvrSpeaker speaker(&net);
+    EXPECT_EQ(speaker.GetOutput().Open(path.c_str(), KVR_textFile::kWriteMode), 0);
+    write(speaker);
+    speaker.GetOutput().Close();
+    return ReadWhole(path);
+}
+
+class KvrWriter : public ::testing::Test {
+  protected:
+    vorne_test::ScopedTestTypes types_;
+    KVR_network net_;
+};
+
+TEST_F(KvrWriter, Sections) {
+    KVR_header header;
+    header.SetId("Net1");
+    header.SetName("say \"hi\"");
+    KVR_screenInfo shown;
+    KVR_screenInfo hidden;
+    hidden.SetArcFlags(0);
+    KVR_userProperties properties;
+    properties.AddProperty("kept", "v");
+    properties.AddProperty("dropped", nullptr);
+    KVR_documentation documents;
+    documents.AddDocument("Manual", nullptr);
+    const int a = net_.AddNode(18, "A");
+    struct Case {
+        const char* name;
+        std::function<void(KVR_kvrSpeaker&)> write;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"header without comment, quote escaped", [&](KVR_kvrSpeaker& s) { s.WriteHeader(header); },
+         "HEADER = \n {\n  ID = Net1;\n  NAME = \"say \\\"hi\\\"\";\n };\n"},
+        {"arcs shown by default write no arc line",
+         [&](KVR_kvrSpeaker& s) { s.WriteScreenInfo(shown); },
+         "POSITION = \n {\n  CENTER_X = 0;\n  CENTER_Y = 0;\n  WIDTH = 0;\n  HEIGHT = 0;\n };\n"
+         "COLOR = -2147483647;\nSELCOLOR = -2147483647;\nFONT = -2147483647;\n"
+         "FONTCOLOR = -2147483647;\nBORDERTHICKNESS = -2147483647;\n"
+         "BORDERCOLOR = -2147483647;\n"},
+        {"hidden arcs", [&](KVR_kvrSpeaker& s) { s.WriteScreenInfo(hidden); },
+         "POSITION = \n {\n  CENTER_X = 0;\n  CENTER_Y = 0;\n  WIDTH = 0;\n  HEIGHT = 0;\n };\n"
+         "COLOR = -2147483647;\nSELCOLOR = -2147483647;\nFONT = -2147483647;\n"
+         "FONTCOLOR = -2147483647;\nBORDERTHICKNESS = -2147483647;\n"
+         "BORDERCOLOR = -2147483647;\nSHOWINARCS = FALSE;\nSHOWOUTARCS = FALSE;\n"},
+        {"property without value left out",
+         [&](KVR_kvrSpeaker& s) { s.WriteUserProperties(properties); }, "kept = \"v\";\n"},
+        {"pairs quote both sides", [&](KVR_kvrSpeaker& s) { s.WritePairs(properties); },
+         "\"kept\" = \"v\";\n\"dropped\" = \"\";\n"},
+        {"document without path", [&](KVR_kvrSpeaker& s) { s.WriteDocumentation(documents); },
+         "\"Manual\" = \"\";\n"},
+        {"text box on one line",
+         [&](KVR_kvrSpeaker& s) { s.WriteScreenComment("Hi", KVR_rectangle(10, 20, 30, 40)); },
+         "SCREENCOMMENT =  { (10, 20, 30, 40),\"Hi\"};\n"},
+        {"text box with a line break",
+         [&](KVR_kvrSpeaker& s) { s.WriteScreenComment("a\nb", KVR_rectangle(1, 2, 3, 4)); },
+         "SCREENCOMMENT =  { (1, 2, 3, 4),\"a\\nb\"};\n"},
+        {"cost body without cost parents", [&](KVR_kvrSpeaker& s) { s.WriteCostBody(a); },
+         "PARENTS = ();\nCOSTS = ();\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Section(net_, c.write), c.expected) << c.name;
+}
+
+TEST_F(KvrWriter, LongNameBreaksWithContinuationAndReadsBackJoined) {
+    std::string name;
+    for (int i = 0; i < 30; ++i) name += "word" + std::to_string(i) + " ";
+    net_.Header()->SetId("N");
+    net_.Header()->SetName(name.c_str());
+    std::string path = ScratchPath("long.kvr");
+    ASSERT_EQ(net_.WriteFile(path.c_str(), kFormatKvr, nullptr), 0);
+    const std::string text = ReadWhole(path);
+    EXPECT_NE(text.find("\\ \n"), std::string::npos);
+    KVR_network back;
+    ASSERT_EQ(back.ReadFile(path.c_str(), kFormatKvr, nullptr), 0);
+    EXPECT_STREQ(back.Header()->GetName(), name.c_str());
+}
+
+// A small network with a submodel, a target, a node whose parent has a higher handle, text
+// boxes, user properties and documentation.
+void BuildSmallNetwork(KVR_network& net) {
+    net.Header()->SetId("Small");
+    net.Header()->SetName("A small network");
+    net.Header()->SetComment("Written by the golden test");
+    net.GetCreation().SetCreator("tests");
+    net.GetUserProperties().AddProperty("owner", "lab");
+    net.GetDocumentation().AddDocument("Manual", "manual.pdf");
+    KVR_submodelHandler* submodels = net.GetSubmodelHandler();
+    submodels->GetSubmodel(KVR_network::kMainSubmodel)
+        ->GetTextBoxes()
+        .AddTextBox(KVR_rectangle(10, 20, 30, 40), "Hi");
+    const int sub = submodels->AddSubmodel(KVR_network::kMainSubmodel, "Sub1");
+    submodels->AddSubmodel(sub, "Inner");
+    const int child = net.AddNode(18, "Child");
+    const int parent = net.AddNode(18, "Parent");
+    net.AddArc(parent, child);
+    net.SetTarget(child);
+    net.GetNode(child)->SetSubmodelById("Inner");
+    net.GetNode(parent)->GetInfo()->GetUserProperties().AddProperty("unit", "kg");
+    net.GetNode(parent)->GetInfo()->GetScreenInfo().GetPosition().Set(100, 50, 80, 40);
+}
+
+TEST_F(KvrWriter, SmallNetworkMatchesGoldenTextAndReadsBackToTheSameText) {
+    BuildSmallNetwork(net_);
+    std::string path = ScratchPath("small.kvr");
+    ASSERT_EQ(net_.WriteFile(path.c_str(), kFormatKvr, nullptr), 0);
+    const std::string golden = ReadWhole(Fixture("small_golden.kvr"));
+    EXPECT_EQ(FirstDifference(ReadWhole(path), golden), "");
+
+    KVR_network back;
+    ASSERT_EQ(back.ReadFile(Fixture("small_golden.kvr").c_str(), kFormatKvr, nullptr), 0);
+    std::string again = ScratchPath("again.kvr");
+    ASSERT_EQ(back.WriteFile(again.c_str(), kFormatKvr, nullptr), 0);
+    EXPECT_EQ(FirstDifference(ReadWhole(again), golden), "");
+}
+
+TEST_F(KvrWriter, EmptyNetworkReadsBackEmptyWithItsHeader) {
+    net_.Header()->SetId("Empty");
+    std::string path = ScratchPath("empty.kvr");
+    ASSERT_EQ(net_.WriteFile(path.c_str(), kFormatKvr, nullptr), 0);
+    const std::string text = ReadWhole(path);
+    EXPECT_EQ(text.find("submodel "), std::string::npos);
+    EXPECT_EQ(text.find("node "), std::string::npos);
+    EXPECT_NE(text.find(" OBSERVATION_COST = \n  {\n  };\n};\n"), std::string::npos);
+    KVR_network back;
+    ASSERT_EQ(back.ReadFile(path.c_str(), kFormatKvr, nullptr), 0);
+    EXPECT_EQ(back.GetNumberOfNodes(), 0);
+    EXPECT_STREQ(back.Header()->GetId(), "Empty");
+}
+
+TEST_F(KvrWriter, UnwritablePathAnswersFileError) {
+    EXPECT_EQ(net_.WriteFile("/nonexistent/dir/out.kvr", kFormatKvr, nullptr), kFileIoFailed);
+}
+
+}  // namespace
