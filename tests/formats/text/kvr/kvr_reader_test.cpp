@@ -10,7 +10,7 @@
 namespace {
 
 std::string Fixture(const char* name) {
-    return std::string(VORNE_TEST_DATA) + "/formats/text/kvr/" + name;
+    return std::string(VORNE_TEST_DATA) + "/formats/text/kvr/models/" + name;
 }
 
 // The messages logged from now on, each as "code message".

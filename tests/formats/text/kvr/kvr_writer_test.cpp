@@ -11,7 +11,7 @@
 namespace {
 
 std::string Fixture(const char* name) {
-    return std::string(VORNE_TEST_DATA) + "/formats/text/kvr/" + name;
+    return std::string(VORNE_TEST_DATA) + "/formats/text/kvr/models/" + name;
 }
 
 // "" when equal, else the first line where the texts part, numbered from 1.
