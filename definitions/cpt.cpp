@@ -105,6 +105,7 @@ int KVR_cpt::RemoveParent(int parent) {
 }
 
 int KVR_cpt::AbsorbParentEvidence(int parent) {
+    if (!KVR_parentTable::HoldsEvidence(GetNetwork(), parent)) return kOutOfRange;
     if (!IsReady()) return kNotReady;
     int status = table_.AbsorbParentEvidence(GetNetwork(), GetHandle(), parent);
     CheckReadiness(0);
@@ -112,7 +113,6 @@ int KVR_cpt::AbsorbParentEvidence(int parent) {
 }
 
 int KVR_cpt::MarginalizeParent(int parent) {
-    if (!IsReady()) return kNotReady;
     int status = table_.MarginalizeParent(GetNetwork(), GetHandle(), parent);
     CheckReadiness(0);
     return status;

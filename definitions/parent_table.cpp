@@ -86,12 +86,16 @@ int KVR_parentTable::RemoveParent(KVR_network* net, int node, int parent) {
     return status;
 }
 
+bool KVR_parentTable::HoldsEvidence(KVR_network* net, int h) {
+    KVR_node* node = net ? net->GetNode(h) : nullptr;
+    KVR_nodeValue* value = node ? node->GetValue() : nullptr;
+    return value && (value->GetValueFlags() &
+                     (KVR_nodeValue::kEvidence | KVR_nodeValue::kPropagatedEvidence));
+}
+
 int KVR_parentTable::AbsorbParentEvidence(KVR_network* net, int node, int parent) {
-    KVR_node* p = net ? net->GetNode(parent) : nullptr;
-    KVR_nodeValue* value = p ? p->GetValue() : nullptr;
-    if (!value ||
-        !(value->GetValueFlags() & (KVR_nodeValue::kEvidence | KVR_nodeValue::kPropagatedEvidence)))
-        return kOutOfRange;
+    if (!HoldsEvidence(net, parent)) return kOutOfRange;
+    KVR_nodeValue* value = net->GetNode(parent)->GetValue();
     int dim;
     int status = Gate(net, node, parent, dim);
     if (status || dim < 0) return status;
@@ -104,10 +108,7 @@ int KVR_parentTable::AbsorbParentEvidence(KVR_network* net, int node, int parent
 
 int KVR_parentTable::MarginalizeParent(KVR_network* net, int node, int parent) {
     KVR_node* p = net ? net->GetNode(parent) : nullptr;
-    if (!p) return kOutOfRange;
-    if (p->GetValue() && (p->GetValue()->GetValueFlags() &
-                          (KVR_nodeValue::kEvidence | KVR_nodeValue::kPropagatedEvidence)))
-        return kOutOfRange;
+    if (!p || HoldsEvidence(net, parent)) return kOutOfRange;
     int type = p->GetType();
     if (type == kUtility || type == kDecision) return kOutOfRange;
     if (!IndexesType(type)) return 0;
@@ -121,17 +122,19 @@ int KVR_parentTable::MarginalizeParent(KVR_network* net, int node, int parent) {
     return status;
 }
 
+int KVR_parentTable::OpenSlice(int dim, int pos) {
+    // AddOutcome leaves the table as it was when it fails; once it has grown, shifting at a
+    // position inside the dimension cannot fail.
+    int status = table_.AddOutcome(dim);
+    return status ? status : table_.ShiftDataUpwards(dim, pos, 0.0);
+}
+
 int KVR_parentTable::ParentOutcomeInserted(KVR_network* net, int node, int parent, int pos) {
     int dim;
     int status = Gate(net, node, parent, dim);
     if (status || dim < 0) return status;
     if (pos < 0 || pos > table_.GetSizeOfDimension(dim)) return kOutOfRange;
-    KVR_Dmatrix grown(table_);
-    if (grown.GetNumberOfItems() != table_.GetNumberOfItems()) return kOutOfMemory;
-    status = grown.AddOutcome(dim);
-    if (!status) status = grown.ShiftDataUpwards(dim, pos, 0.0);
-    if (!status) table_.Swap(grown);
-    return status;
+    return OpenSlice(dim, pos);
 }
 
 int KVR_parentTable::ParentOutcomeRemoved(KVR_network* net, int node, int parent, int pos) {
@@ -175,12 +178,7 @@ int KVR_parentTable::ReorderParents(KVR_network* net, int node, const KVR_intArr
 int KVR_parentTable::InsertOwnOutcome(int pos) {
     int dim = OwnDimension();
     if (dim < 0 || pos < 0 || pos > table_.GetSizeOfDimension(dim)) return kOutOfRange;
-    KVR_Dmatrix grown(table_);
-    if (grown.GetNumberOfItems() != table_.GetNumberOfItems()) return kOutOfMemory;
-    int status = grown.AddOutcome(dim);
-    if (!status) status = grown.ShiftDataUpwards(dim, pos, 0.0);
-    if (!status) table_.Swap(grown);
-    return status;
+    return OpenSlice(dim, pos);
 }
 
 int KVR_parentTable::RemoveOwnOutcome(int pos) {

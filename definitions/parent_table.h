@@ -29,6 +29,8 @@ class KVR_parentTable {
     static int OutcomeCount(KVR_network* net, int h);
     // The definition type of a node, 0 when there is no such node or definition.
     static int NodeType(KVR_network* net, int h);
+    // The node's value holds evidence (its own or propagated).
+    static bool HoldsEvidence(KVR_network* net, int h);
 
     KVR_Dmatrix& Matrix() { return table_; }
     const KVR_Dmatrix& Matrix() const { return table_; }
@@ -90,6 +92,8 @@ class KVR_parentTable {
     static long long CellsFor(KVR_network* net, int node, int ownSize);
 
   private:
+    // Dimension dim gains one outcome, its cells 0.0, at pos (0 .. its old size).
+    int OpenSlice(int dim, int pos);
     // The index the dimension of parent would take: the dimension parents listed before it.
     int InsertionIndex(KVR_network* net, int node, int parent) const;
 
