@@ -12,6 +12,7 @@
 #include "core/node_info.h"
 #include "core/status_codes.h"
 #include "core/submodel.h"
+#include "definitions/truth_table.h"
 #include "formats/text/kvr_speaker.h"
 
 namespace {
@@ -191,7 +192,7 @@ int KVR_kvrSpeaker::WriteDefinition(KVR_nodeDefinition& definition) {
         case kCptType:
             return WriteNameStatesProbabilities(definition);
         case kTruthTableType:
-            return WriteResultingStates(definition);
+            return WriteResultingStates(static_cast<KVR_truthTable&>(definition));
         case kListType:
             return WriteNameChoices(definition);
         case kTableType:

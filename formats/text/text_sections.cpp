@@ -15,6 +15,7 @@
 #include "core/screen_info.h"
 #include "core/status_codes.h"
 #include "core/user_properties.h"
+#include "definitions/truth_table.h"
 #include "formats/text/number_text.h"
 
 using Lex = KVR_lexicalAnalizer;
@@ -165,22 +166,10 @@ int KVR_textSections::WriteNameStatesProbabilities(KVR_nodeDefinition& definitio
     return kNoError;
 }
 
-int KVR_textSections::WriteResultingStates(KVR_nodeDefinition& definition) {
+int KVR_textSections::WriteResultingStates(KVR_truthTable& definition) {
     WriteOutcomeIds("NAMESTATES", definition);
-    const KVR_idArray* names = definition.GetOutcomesNames();
-    KVR_doubleArray* items = nullptr;
-    if (definition.GetDefinitionItems(&items) != kNoError) items = nullptr;
     KVR_stringArray states;
-    const int n = names ? names->NumItems() : 0;
-    if (items && n > 0) {
-        // A column holds one certain outcome; the own outcomes vary fastest in the table.
-        for (int column = 0; column + n <= items->GetSize(); column += n) {
-            int certain = 0;
-            for (int k = 1; k < n; ++k)
-                if ((*items)[column + k] > (*items)[column + certain]) certain = k;
-            states.Add((*names)[certain]);
-        }
-    }
+    definition.GetResultingStates(states);
     return WriteIdentifierListField("RESULTINGSTATES", states, 0);
 }
 

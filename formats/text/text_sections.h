@@ -12,6 +12,7 @@ class KVR_nodeCost;
 class KVR_nodeDefinition;
 class KVR_rectangle;
 class KVR_screenInfo;
+class KVR_truthTable;
 class KVR_userProperties;
 
 class KVR_textSections : public KVR_fileFormat {
@@ -44,7 +45,7 @@ class KVR_textSections : public KVR_fileFormat {
     int WriteDocumentation(const KVR_documentation& documentation);
     int WriteScreenComment(const char* text, const KVR_rectangle& rectangle);
     int WriteNameStatesProbabilities(KVR_nodeDefinition& definition);
-    int WriteResultingStates(KVR_nodeDefinition& definition);
+    int WriteResultingStates(KVR_truthTable& definition);
     int WriteNameChoices(KVR_nodeDefinition& definition);
     // PARENTS and COSTS of the node's observation cost (handle names the node).
     int WriteCostBody(int handle);

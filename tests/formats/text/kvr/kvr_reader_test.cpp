@@ -227,3 +227,43 @@ TEST_F(KvrReader, ManyNodesAndParentsLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string OutcomeList(const char* base, int n) {
+    std::string list = "(";
+    for (int i = 0; i < n; ++i) list += (i ? ", " : "") + std::string(base) + std::to_string(i);
+    return list + ")";
+}
+
+TEST(KvrReaderTables, TableBeyondTheCellLimitIsRefusedAndReadingGoesOn) {
+    // Three parents of 1024 outcomes would give the child 2^31 cells; the table refuses the
+    // third parent (and then an outcome list that outgrows it) before allocating.
+    std::string text = "net huge {\n";
+    for (const char* p : {"P0", "P1", "P2"})
+        text += std::string(" node ") + p +
+                " { TYPE = CPT; DEFINITION = { NAMESTATES = " + OutcomeList("s", 1024) +
+                "; }; };\n";
+    text +=
+        " node C { TYPE = CPT; PARENTS = (P0, P1, P2);\n"
+        "  DEFINITION = { NAMESTATES = " +
+        OutcomeList("c", 200) +
+        "; }; };\n"
+        " node After { TYPE = CPT; DEFINITION = { NAMESTATES = (a, b); }; };\n};\n";
+    KVR_network net;
+    KVR_kvrSpeaker speaker(&net);
+    LogWatch watch;
+    ASSERT_EQ(speaker.ReadFile(WriteScratch("huge.kvr", text).c_str()), 0);
+    // The network answers a parent its child's definition refused with -51.
+    const std::vector<std::string> expected = {
+        "-51 Arc rejected by child node",
+        "-51 (line 5) : ERROR: Couldn't add arc from node [P2] to node [C]",
+        "-42 (line 6) : OUT OF MEMORY",
+    };
+    EXPECT_EQ(watch.Lines(), expected);
+    EXPECT_EQ(net.NumberOfParents(net.FindNode("C")), 2);
+    ASSERT_GE(net.FindNode("After"), 0);
+    EXPECT_EQ(net.GetNode(net.FindNode("After"))->GetDefinition()->GetNumberOfOutcomes(), 2);
+}
+
+}  // namespace
