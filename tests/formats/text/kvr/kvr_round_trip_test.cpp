@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "tests/formats/scratch_file.h"
+#include "vorne.h"
+
+namespace {
+
+KVR_stringArray Names(std::initializer_list<const char*> names) {
+    KVR_stringArray a;
+    for (const char* n : names) a.Add(n);
+    return a;
+}
+
+KVR_doubleArray Numbers(std::initializer_list<double> values) {
+    KVR_doubleArray a;
+    for (double v : values) a.Add(v);
+    return a;
+}
+
+std::vector<double> Items(KVR_nodeDefinition* definition) {
+    KVR_doubleArray* items = nullptr;
+    std::vector<double> out;
+    if (definition->GetDefinitionItems(&items) || !items) return out;
+    for (int i = 0; i < items->GetSize(); ++i) out.push_back((*items)[i]);
+    return out;
+}
+
+int Add(KVR_network& net, int type, const char* id, std::initializer_list<const char*> parents) {
+    const int h = net.AddNode(type, id);
+    EXPECT_GE(h, 0) << id;
+    for (const char* p : parents) EXPECT_EQ(net.AddArc(net.FindNode(p), h), 0) << id;
+    return h;
+}
+
+KVR_nodeDefinition* Definition(KVR_network& net, const char* id) {
+    KVR_node* node = net.GetNode(net.FindNode(id));
+    return node ? node->GetDefinition() : nullptr;
+}
+
+// A network that mixes the definition types with submodels, layout, user properties and
+// documentation. Nodes are added children first where they can be, so that the writer's
+// topological order has work to do.
+void BuildMixedNetwork(KVR_network& net) {
+    net.Header()->SetId("Mixed");
+    net.Header()->SetComment("Round trip of every kind of node");
+    net.GetUserProperties().AddProperty("version", "3");
+    net.GetDocumentation().AddDocument("Guide", "guide.html");
+    KVR_submodelHandler* submodels = net.GetSubmodelHandler();
+    const int outer = submodels->AddSubmodel(KVR_network::kMainSubmodel, "Outer");
+    submodels->AddSubmodel(outer, "Inner");
+
+    Add(net, KVR_list::kType, "Decide", {});
+    Definition(net, "Decide")->SetNumberOfOutcomes(Names({"go", "stay"}));
+    Add(net, KVR_cpt::kType, "Weather", {});
+    Definition(net, "Weather")->SetNumberOfOutcomes(Names({"sun", "rain"}));
+    Definition(net, "Weather")->SetDefinitionItems(Numbers({0.3, 0.7}));
+    Add(net, KVR_truthTable::kType, "Wet", {"Weather"});
+    Definition(net, "Wet")->SetNumberOfOutcomes(Names({"dry", "wet"}));
+    Definition(net, "Wet")->SetDefinitionStrings(Names({"dry", "wet"}));
+    Add(net, KVR_cpt::kType, "Mood", {"Weather", "Decide"});
+    Definition(net, "Mood")->SetNumberOfOutcomes(Names({"low", "mid", "high"}));
+    Definition(net, "Mood")
+        ->SetDefinitionItems(
+            Numbers({0.1, 0.2, 0.7, 0.25, 0.25, 0.5, 0.6, 0.3, 0.1, 0.4, 0.35, 0.25}));
+    Add(net, KVR_table::kType, "Value", {"Mood", "Decide"});
+    Definition(net, "Value")->SetDefinitionItems(Numbers({-10, 0, 5, 2.5, 100, 12.125}));
+
+    KVR_node* mood = net.GetNode(net.FindNode("Mood"));
+    mood->SetSubmodelById("Inner");
+    mood->GetInfo()->GetUserProperties().AddProperty("unit", "smiles");
+    mood->GetInfo()->GetDocumentation().AddDocument("Why", "mood.txt");
+    mood->GetInfo()->GetScreenInfo().GetPosition().Set(120, 80, 60, 30);
+    mood->Header()->SetComment("multi\nline");
+    net.SetTarget(net.FindNode("Wet"));
+}
+
+// Reads what path holds into net; a successful read is also what the network's ReadFile
+// answers before its readiness check.
+int ReadBack(const std::string& path, KVR_network& net) {
+    KVR_kvrSpeaker speaker(&net);
+    net.SetLoadFlags(KVR_network::kLoading);
+    int status = speaker.ReadFile(path.c_str());
+    net.SetLoadFlags(0);
+    return status;
+}
+
+TEST(KvrRoundTrip, MixedNetworkReadsBackToTheSameModelAndText) {
+    KVR_network net;
+    BuildMixedNetwork(net);
+    const std::string first = ScratchPath("first.kvr");
+    ASSERT_EQ(net.WriteFile(first.c_str(), kFormatKvr, nullptr), 0);
+
+    const int messages = KVR_errorLog::Instance()->GetNumberOfMessages();
+    KVR_network back;
+    ASSERT_EQ(ReadBack(first, back), 0);
+    EXPECT_EQ(KVR_errorLog::Instance()->GetNumberOfMessages(), messages)
+        << KVR_errorLog::Instance()->GetLastMessage();
+    EXPECT_EQ(back.GetNumberOfNodes(), net.GetNumberOfNodes());
+    for (const char* id : {"Decide", "Weather", "Wet", "Mood", "Value"}) {
+        ASSERT_NE(Definition(back, id), nullptr) << id;
+        EXPECT_EQ(Definition(back, id)->GetType(), Definition(net, id)->GetType()) << id;
+        EXPECT_EQ(Items(Definition(back, id)), Items(Definition(net, id))) << id;
+    }
+    KVR_node* mood = back.GetNode(back.FindNode("Mood"));
+    EXPECT_STREQ(mood->Header()->GetComment(), "multi\nline");
+    EXPECT_EQ(mood->GetSubmodel(), back.GetSubmodelHandler()->FindSubmodel("Inner"));
+    EXPECT_EQ(back.IsTarget(back.FindNode("Wet")), 1);
+    EXPECT_EQ(back.NumberOfParents(back.FindNode("Value")), 2);
+
+    const std::string second = ScratchPath("second.kvr");
+    ASSERT_EQ(back.WriteFile(second.c_str(), kFormatKvr, nullptr), 0);
+    EXPECT_EQ(ReadWhole(second), ReadWhole(first));
+}
+
+}  // namespace
