@@ -267,3 +267,41 @@ TEST(KvrReaderTables, TableBeyondTheCellLimitIsRefusedAndReadingGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<double> ItemsOf(KVR_network& net, const char* id) {
+    KVR_doubleArray* items = nullptr;
+    std::vector<double> out;
+    KVR_nodeDefinition* definition = net.GetNode(net.FindNode(id))->GetDefinition();
+    if (definition->GetDefinitionItems(&items) || !items) return out;
+    for (int i = 0; i < items->GetSize(); ++i) out.push_back((*items)[i]);
+    return out;
+}
+
+TEST(KvrReaderDefinitions, DamagedDefinitionsLogEachFaultOnce) {
+    KVR_network net;
+    KVR_kvrSpeaker speaker(&net);
+    LogWatch watch;
+    ASSERT_EQ(speaker.ReadFile(Fixture("damaged_definitions.kvr").c_str()), 0);
+    const std::vector<std::string> expected = {
+        "-2 (line 11) : OUT OF RANGE",
+        "-51 (line 13) : WRONG NODE TYPE",
+        "-51 (line 14) : WRONG NODE TYPE",
+        "-2 (line 15) : OUT OF RANGE",
+        "-127 (line 16) : ERROR: 'COLOR' : Unknown Definition Statement",
+        "-127 (line 24) : ERROR: 'WIDTH' : Unknown Definition Statement",
+        "-4 (line 31) : NO ERROR",
+        "-51 (line 34) : WRONG NODE TYPE",
+    };
+    EXPECT_EQ(watch.Lines(), expected);
+    EXPECT_EQ(ItemsOf(net, "P"), (std::vector<double>{0.25, 0.75}));
+    EXPECT_EQ(ItemsOf(net, "T"), (std::vector<double>{0, 1, 1, 0}));
+    KVR_extraDefinition* extra = net.GetNode(net.FindNode("P"))->GetExtraDefinition();
+    EXPECT_EQ(extra->troubleType, KVR_extraDefinition::kObservation);
+    EXPECT_EQ(extra->ranked, 1);
+    EXPECT_EQ(extra->showAs, 2);
+    EXPECT_EQ(net.GetNode(net.FindNode("Late"))->GetType(), KVR_cpt::kType);
+}
+
+}  // namespace
