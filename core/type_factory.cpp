@@ -5,6 +5,7 @@
 #include "core/node_definition.h"
 #include "core/node_value.h"
 #include "core/status_codes.h"
+#include "definitions/noisy_max.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ KVR_definitionType g_definitions[] = {
     {20, "TRUTHTABLE", true, 3, nullptr, nullptr},    // KVR_truthTable
     {17, "LIST", true, 6, nullptr, nullptr},          // KVR_list
     {8, "TABLE", true, 4, nullptr, nullptr},          // KVR_table
-    {146, "NOISY_MAX", true, 3, nullptr, nullptr},    // KVR_noisyMAX
+    {146, "NOISY_MAX", true, 3, &MakeDefinitionOf<KVR_noisyMAX>, &CopyDefinitionOf<KVR_noisyMAX>},
     {274, "NOISY_ADDER", true, 3, nullptr, nullptr},  // KVR_noisyAdder
     {520, "MAU", true, 7, nullptr, nullptr},          // KVR_mau
     {50, "CAST", true, 3, nullptr, nullptr},          // KVR_cast

@@ -1,0 +1,248 @@
+#include "definitions/ci_support.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/network.h"
+#include "core/node.h"
+#include "core/node_definition.h"
+#include "core/status_codes.h"
+
+namespace ci_support {
+
+namespace {
+
+constexpr double kSumLow = 0.999995;
+constexpr double kSumHigh = 1.000005;
+
+int WriteMessage(char* message, int size, const char* text, int status) {
+    if (message && size > 0) {
+        size_t room = static_cast<size_t>(size) - 1;
+        size_t length = std::min(room, std::strlen(text));
+        std::memcpy(message, text, length);
+        message[length] = '\0';
+    }
+    return status;
+}
+
+// A new table of rows x columns; the caller fills every cell.
+int NewTable(int rows, int columns, KVR_Dmatrix& out) {
+    int sizes[2] = {rows, columns};
+    return out.Setup(sizes, 2);
+}
+
+}  // namespace
+
+ParentKind KindOfParent(int type) {
+    switch (type) {
+        case 17:
+        case 18:
+        case 20:
+        case 146:
+        case 274:
+            return ParentKind::kTable;
+        case 8:
+            return ParentKind::kRefused;
+        default:
+            return ParentKind::kIgnored;
+    }
+}
+
+int ParentType(KVR_network* net, int parent) {
+    KVR_node* node = net ? net->GetNode(parent) : nullptr;
+    return node ? node->GetType() : 0;
+}
+
+int ParentOutcomeCount(KVR_network* net, int parent) {
+    KVR_node* node = net ? net->GetNode(parent) : nullptr;
+    if (!node || !node->GetDefinition()) return kOutOfRange;
+    return node->GetDefinition()->GetNumberOfOutcomes();
+}
+
+int ParentPosition(KVR_network* net, int child, int parent) {
+    if (!net || !net->IsValidNodeHandle(child)) return kOutOfRange;
+    int position = net->GetParents(child)->FindPosition(parent);
+    return position >= 0 ? position : kOutOfRange;
+}
+
+// ---- BlockParents ----
+
+int BlockParents::Find(int parent) const {
+    auto at = std::find(handles_.begin(), handles_.end(), parent);
+    return at == handles_.end() ? -1 : static_cast<int>(at - handles_.begin());
+}
+
+int BlockParents::InsertPosition(KVR_network* net, int child, int parent) const {
+    int position = ParentPosition(net, child, parent);
+    for (int i = 0; i < Count(); ++i)
+        if (ParentPosition(net, child, Handle(i)) > position) return i;
+    return Count();
+}
+
+std::vector<int> BlockParents::OrderByParentList(KVR_network* net, int child) const {
+    std::vector<int> order(handles_.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    // A block whose parent left the list (its arc is being taken down) keeps its place at
+    // the end, in its old relative order.
+    auto key = [&](int block) {
+        int position = ParentPosition(net, child, Handle(block));
+        return position >= 0 ? position : 1 << 30;
+    };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return key(a) < key(b); });
+    return order;
+}
+
+void BlockParents::Reorder(const std::vector<int>& newToOld) {
+    std::vector<int> moved(handles_.size());
+    for (size_t j = 0; j < moved.size(); ++j) moved[j] = handles_[static_cast<size_t>(newToOld[j])];
+    handles_.swap(moved);
+}
+
+// ---- row edits ----
+
+int Columns(const KVR_Dmatrix& m) {
+    return m.GetNumberOfDimensions() == 2 ? m.GetSizeOfDimension(1) : 0;
+}
+
+int Rows(const KVR_Dmatrix& m) {
+    return m.GetNumberOfDimensions() == 2 ? m.GetSizeOfDimension(0) : 0;
+}
+
+int InsertRows(KVR_Dmatrix& m, int at, int count, double fill) {
+    int rows = Rows(m);
+    int columns = Columns(m);
+    if (columns < 1 || at < 0 || at > rows || count < 0) return kOutOfRange;
+    if (count == 0) return kNoError;
+    if (rows > KVR_Dmatrix::kMaxCells - count) return kOutOfMemory;
+    KVR_Dmatrix grown;
+    if (int status = NewTable(rows + count, columns, grown)) return status;
+    const double* src = m.GetItems().Items();
+    double* dst = grown.GetItems().Items();
+    std::copy_n(src, at * columns, dst);
+    std::fill_n(dst + at * columns, count * columns, fill);
+    std::copy(src + at * columns, src + rows * columns, dst + (at + count) * columns);
+    m.Swap(grown);
+    return kNoError;
+}
+
+int RemoveRows(KVR_Dmatrix& m, int at, int count) {
+    int rows = Rows(m);
+    int columns = Columns(m);
+    // The table keeps one row at least (the leak).
+    if (columns < 1 || at < 0 || count < 0 || at + count > rows || count >= rows)
+        return kOutOfRange;
+    if (count == 0) return kNoError;
+    KVR_Dmatrix shrunk;
+    if (int status = NewTable(rows - count, columns, shrunk)) return status;
+    const double* src = m.GetItems().Items();
+    double* dst = shrunk.GetItems().Items();
+    std::copy_n(src, at * columns, dst);
+    std::copy(src + (at + count) * columns, src + rows * columns, dst + at * columns);
+    m.Swap(shrunk);
+    return kNoError;
+}
+
+int ReorderBlocks(KVR_Dmatrix& m, const std::vector<int>& blockSizes,
+                  const std::vector<int>& newToOld) {
+    int columns = Columns(m);
+    size_t blocks = blockSizes.size();
+    if (columns < 1 || newToOld.size() != blocks) return kOutOfRange;
+    std::vector<int> starts(blocks + 1, 0);
+    for (size_t i = 0; i < blocks; ++i) starts[i + 1] = starts[i] + blockSizes[i];
+    if (starts[blocks] > Rows(m)) return kOutOfRange;
+    KVR_Dmatrix moved(m);
+    if (moved.GetNumberOfItems() != m.GetNumberOfItems()) return kOutOfMemory;
+    const double* src = m.GetItems().Items();
+    double* dst = moved.GetItems().Items();
+    for (size_t j = 0; j < blocks; ++j) {
+        size_t old = static_cast<size_t>(newToOld[j]);
+        if (old >= blocks) return kOutOfRange;
+        std::copy_n(src + starts[old] * columns, blockSizes[old] * columns, dst);
+        dst += blockSizes[old] * columns;
+    }
+    m.Swap(moved);
+    return kNoError;
+}
+
+int ItemCount(const KVR_doubleArray& a) {
+    return a.NumItems() > 0 ? a.NumItems() : a.GetSize();
+}
+
+int CheckPermutation(const KVR_intArray& order, int n) {
+    if (order.NumItems() != n) return kOutOfRange;
+    std::vector<char> seen(static_cast<size_t>(n > 0 ? n : 0), 0);
+    for (int i = 0; i < n; ++i) {
+        int v = order[i];
+        if (v < 0 || v >= n || seen[static_cast<size_t>(v)]) return kOutOfRange;
+        seen[static_cast<size_t>(v)] = 1;
+    }
+    return kNoError;
+}
+
+int ReorderRows(KVR_Dmatrix& m, int at, const KVR_intArray& order) {
+    int columns = Columns(m);
+    int count = order.NumItems();
+    if (columns < 1 || at < 0 || at + count > Rows(m)) return kOutOfRange;
+    if (int status = CheckPermutation(order, count)) return status;
+    double* cells = m.GetItems().Items() + at * columns;
+    std::vector<double> old(cells, cells + count * columns);
+    for (int r = 0; r < count; ++r)
+        std::copy_n(old.begin() + order[r] * columns, columns, cells + r * columns);
+    return kNoError;
+}
+
+void SetUnitRow(KVR_Dmatrix& m, int row, int one) {
+    int columns = Columns(m);
+    if (row < 0 || row >= Rows(m)) return;
+    double* cells = m.GetItems().Items() + row * columns;
+    for (int k = 0; k < columns; ++k) cells[k] = k == one ? 1.0 : 0.0;
+}
+
+// ---- parameter checks ----
+
+int CheckParameterTable(const KVR_Dmatrix& current, const KVR_Dmatrix& candidate,
+                        const ConstrainedValue& constrained, char* message, int size) {
+    int dims = current.GetNumberOfDimensions();
+    bool sameShape = candidate.GetNumberOfDimensions() == dims;
+    for (int d = 0; sameShape && d < dims; ++d)
+        sameShape = candidate.GetSizeOfDimension(d) == current.GetSizeOfDimension(d);
+    if (!sameShape || dims != 2)
+        return WriteMessage(message, size, "Inappropirate Dmatrix size", kOutOfRange);
+    int rows = Rows(candidate);
+    int columns = Columns(candidate);
+    const double* cells = candidate.GetItems().Items();
+    for (int r = 0; r < rows; ++r) {
+        double sum = 0.0;
+        for (int k = 0; k < columns; ++k) {
+            double v = cells[r * columns + k];
+            if (v < 0.0)
+                return WriteMessage(message, size, "Probability less than 0",
+                                    kInconsistentNumbers);
+            double only = constrained(r, k);
+            if (only >= 0.0 && v != only)
+                return WriteMessage(message, size, "Constraints violeted", kInconsistentNumbers);
+            sum += v;
+        }
+        if (sum < kSumLow || sum > kSumHigh)
+            return WriteMessage(message, size, "Probabilities don't sum up to 1",
+                                kInconsistentNumbers);
+    }
+    return WriteMessage(message, size, "Ok", kNoError);
+}
+
+int CheckParameterTableLastColumn(const KVR_Dmatrix& current, const KVR_Dmatrix& candidate,
+                                  const std::function<bool(int row)>& isConstrainedRow,
+                                  char* message, int size) {
+    int columns = Columns(candidate);
+    const double* cells = candidate.GetItems().Items();
+    // A constrained cell may hold 0.0 anywhere and 1.0 in the last column only; the row sum
+    // test then refuses a row that is all zeros.
+    auto allowed = [&](int r, int k) {
+        if (!isConstrainedRow(r)) return -1.0;
+        double v = cells[r * columns + k];
+        return (v == 0.0 || (v == 1.0 && k == columns - 1)) ? v : 0.0;
+    };
+    return CheckParameterTable(current, candidate, allowed, message, size);
+}
+
+}  // namespace ci_support
