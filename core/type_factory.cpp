@@ -5,6 +5,7 @@
 #include "core/node_definition.h"
 #include "core/node_value.h"
 #include "core/status_codes.h"
+#include "definitions/noisy_adder.h"
 #include "definitions/noisy_max.h"
 
 namespace {
@@ -13,16 +14,17 @@ namespace {
 //   {18, "CPT", true, 3, &MakeDefinitionOf<KVR_cpt>, &CopyDefinitionOf<KVR_cpt>},
 // (and its header included above). A row without a maker answers -51 until then.
 KVR_definitionType g_definitions[] = {
-    {18, "CPT", true, 3, nullptr, nullptr},           // KVR_cpt
-    {20, "TRUTHTABLE", true, 3, nullptr, nullptr},    // KVR_truthTable
-    {17, "LIST", true, 6, nullptr, nullptr},          // KVR_list
-    {8, "TABLE", true, 4, nullptr, nullptr},          // KVR_table
+    {18, "CPT", true, 3, nullptr, nullptr},         // KVR_cpt
+    {20, "TRUTHTABLE", true, 3, nullptr, nullptr},  // KVR_truthTable
+    {17, "LIST", true, 6, nullptr, nullptr},        // KVR_list
+    {8, "TABLE", true, 4, nullptr, nullptr},        // KVR_table
     {146, "NOISY_MAX", true, 3, &MakeDefinitionOf<KVR_noisyMAX>, &CopyDefinitionOf<KVR_noisyMAX>},
-    {274, "NOISY_ADDER", true, 3, nullptr, nullptr},  // KVR_noisyAdder
-    {520, "MAU", true, 7, nullptr, nullptr},          // KVR_mau
-    {50, "CAST", true, 3, nullptr, nullptr},          // KVR_cast
-    {82, "DEMORGAN", true, 3, nullptr, nullptr},      // KVR_demorgan
-    {4, "EQUATION", false, 8, nullptr, nullptr},      // KVR_equation
+    {274, "NOISY_ADDER", true, 3, &MakeDefinitionOf<KVR_noisyAdder>,
+     &CopyDefinitionOf<KVR_noisyAdder>},
+    {520, "MAU", true, 7, nullptr, nullptr},      // KVR_mau
+    {50, "CAST", true, 3, nullptr, nullptr},      // KVR_cast
+    {82, "DEMORGAN", true, 3, nullptr, nullptr},  // KVR_demorgan
+    {4, "EQUATION", false, 8, nullptr, nullptr},  // KVR_equation
     // The simultaneous-equation definition has no copy: a node holding one is dropped from a
     // copied network by its readiness check.
     {1028, "EQUATION_SCC", false, 8, nullptr, nullptr},  // KVR_equationSCC

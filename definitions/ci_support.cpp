@@ -65,6 +65,37 @@ int ParentPosition(KVR_network* net, int child, int parent) {
     return position >= 0 ? position : kOutOfRange;
 }
 
+int AnswerForParentWithoutBlock(KVR_nodeDefinition& d, int parent, bool otherTypesRefused) {
+    switch (KindOfParent(ParentType(d.GetNetwork(), parent))) {
+        case ParentKind::kTable:
+            return ParentPosition(d.GetNetwork(), d.GetHandle(), parent) < 0 ? kOutOfRange
+                                                                             : kNoError;
+        case ParentKind::kRefused:
+            return kOutOfRange;
+        case ParentKind::kIgnored:
+            break;
+    }
+    if (otherTypesRefused) return kOutOfRange;
+    d.CheckReadiness(0);
+    return kNoError;
+}
+
+bool GainsFirstBlock(KVR_nodeDefinition& d, int parent) {
+    KVR_network* net = d.GetNetwork();
+    return KindOfParent(ParentType(net, parent)) == ParentKind::kTable &&
+           ParentPosition(net, d.GetHandle(), parent) >= 0 && ParentOutcomeCount(net, parent) > 0;
+}
+
+void TakeOutcomesFrom(KVR_nodeDefinition* src, KVR_idArray& ids, KVR_network* net, int handle) {
+    if (src->GetType() == 8) {
+        ids.AddUnique("State", 0);
+        ids.AddUnique("State", 1);
+        return;
+    }
+    if (src->GetOutcomesNames()) ids.AssignStrings(*src->GetOutcomesNames());
+    if (src->GetType() == 17 && net) net->RemoveAllParents(handle);
+}
+
 // ---- BlockParents ----
 
 int BlockParents::Find(int parent) const {
@@ -216,8 +247,7 @@ int CheckParameterTable(const KVR_Dmatrix& current, const KVR_Dmatrix& candidate
         for (int k = 0; k < columns; ++k) {
             double v = cells[r * columns + k];
             if (v < 0.0)
-                return WriteMessage(message, size, "Probability less than 0",
-                                    kInconsistentNumbers);
+                return WriteMessage(message, size, "Probability less than 0", kInconsistentNumbers);
             double only = constrained(r, k);
             if (only >= 0.0 && v != only)
                 return WriteMessage(message, size, "Constraints violeted", kInconsistentNumbers);

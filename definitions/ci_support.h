@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/array.h"
 #include "core/dmatrix.h"
 #include "core/int_array.h"
 
@@ -17,9 +18,9 @@ namespace ci_support {
 
 // What a table definition does with a parent of a given definition type.
 enum class ParentKind {
-    kTable,     // 17, 18, 20, 146, 274: the parent owns a block of rows
-    kRefused,   // 8: the operation answers -2
-    kIgnored,   // any other type: nothing changes
+    kTable,    // 17, 18, 20, 146, 274: the parent owns a block of rows
+    kRefused,  // 8: the operation answers -2
+    kIgnored,  // any other type: nothing changes
 };
 ParentKind KindOfParent(int type);
 // The parent's definition type, 0 when the handle names no node or the node has no definition.
@@ -28,6 +29,20 @@ int ParentType(KVR_network* net, int parent);
 int ParentOutcomeCount(KVR_network* net, int parent);
 // The parent's position in the child's parent list, or -2.
 int ParentPosition(KVR_network* net, int child, int parent);
+
+// The answer of a parent operation for a parent that owns no block, by the parent-type rule
+// of the table definitions: a table parent in the list (it has no outcomes) changes nothing,
+// one missing from the list gives -2, a utility table -2, any other type 0 after the
+// definition rechecked its readiness (or -2 when otherTypesRefused).
+int AnswerForParentWithoutBlock(KVR_nodeDefinition& d, int parent, bool otherTypesRefused);
+// True when a parent without a block is a table parent in the list that now has outcomes,
+// so that a new outcome gives it its first block.
+bool GainsFirstBlock(KVR_nodeDefinition& d, int parent);
+
+// The outcomes a conversion takes from its source: "State0", "State1" from a utility table
+// (8), the choices of a decision list (17, whose node then loses every parent, as a decision
+// node's parents are no causes), the outcome ids of any other source.
+void TakeOutcomesFrom(KVR_nodeDefinition* src, KVR_idArray& ids, KVR_network* net, int handle);
 
 // The parents that own a block, in block order, by handle. A parent whose outcome count is 0
 // owns no block, so a block index is not always a position in the node's parent list; keeping

@@ -129,22 +129,6 @@ void KVR_noisyMAX::RemoveBlock(int i) {
     blocks_.Remove(i);
 }
 
-int KVR_noisyMAX::AnswerForUnknownParent(int parent, bool otherTypesRefused) {
-    switch (ci_support::KindOfParent(ci_support::ParentType(GetNetwork(), parent))) {
-        case ParentKind::kTable:
-            // A parent in the list without a block has no outcomes: nothing to change.
-            return ci_support::ParentPosition(GetNetwork(), GetHandle(), parent) < 0 ? kOutOfRange
-                                                                                    : kNoError;
-        case ParentKind::kRefused:
-            return kOutOfRange;
-        case ParentKind::kIgnored:
-            break;
-    }
-    if (otherTypesRefused) return kOutOfRange;
-    CheckReadiness(0);
-    return kNoError;
-}
-
 // ---- the derived table ----
 
 KVR_Dmatrix* KVR_noisyMAX::GetCpt() {
@@ -216,7 +200,8 @@ int KVR_noisyMAX::ComputeCpt(const KVR_Dmatrix& parameters, KVR_Dmatrix& out,
             const double* before = i == 0 ? leak : prefix + static_cast<size_t>(i - 1) * un;
             size_t ui = static_cast<size_t>(i);
             const double* factor =
-                cumulative + static_cast<size_t>(rowOf[static_cast<size_t>(rowOfStart[ui] + x[ui])]) * un;
+                cumulative +
+                static_cast<size_t>(rowOf[static_cast<size_t>(rowOfStart[ui] + x[ui])]) * un;
             double* level = prefix + ui * un;
             for (int k = 0; k < n; ++k) level[k] = before[k] * factor[k];
         }
@@ -230,8 +215,7 @@ int KVR_noisyMAX::ComputeCpt(const KVR_Dmatrix& parameters, KVR_Dmatrix& out,
 
 int KVR_noisyMAX::CheckParameters(const KVR_Dmatrix& m, char* message, int size) {
     return ci_support::CheckParameterTableLastColumn(
-        *GetParameters(), m, [this](int row) { return IsConstrainedRow(row) != 0; }, message,
-        size);
+        *GetParameters(), m, [this](int row) { return IsConstrainedRow(row) != 0; }, message, size);
 }
 
 int KVR_noisyMAX::SetDefinitionMatrix(const KVR_Dmatrix& m) {
@@ -385,7 +369,7 @@ int KVR_noisyMAX::RemoveParent(int parent) {
     // The network takes the arc down whatever this answers, so a parent that owns a block
     // loses it even when its type changed since it was added.
     int i = blocks_.Find(parent);
-    if (i < 0) return AnswerForUnknownParent(parent, false);
+    if (i < 0) return ci_support::AnswerForParentWithoutBlock(*this, parent, false);
     RemoveBlock(i);
     InvalidateCpt();
     CheckReadiness(0);
@@ -396,12 +380,8 @@ int KVR_noisyMAX::ParentOutcomeInserted(int parent, int pos) {
     if (!IsReady()) return kNotReady;
     int i = blocks_.Find(parent);
     if (i < 0) {
-        // A parent that had no outcomes now owns a block.
-        int answer = AnswerForUnknownParent(parent, false);
-        bool listed = ci_support::KindOfParent(ci_support::ParentType(GetNetwork(), parent)) ==
-                          ParentKind::kTable &&
-                      answer == kNoError;
-        return listed ? AddParent(parent) : answer;
+        if (ci_support::GainsFirstBlock(*this, parent)) return AddParent(parent);
+        return ci_support::AnswerForParentWithoutBlock(*this, parent, false);
     }
     KVR_intArray& order = strengths_[static_cast<size_t>(i)];
     int m = order.NumItems();
@@ -422,7 +402,7 @@ int KVR_noisyMAX::ParentOutcomeInserted(int parent, int pos) {
 int KVR_noisyMAX::ParentOutcomeRemoved(int parent, int pos) {
     if (!IsReady()) return kNotReady;
     int i = blocks_.Find(parent);
-    if (i < 0) return AnswerForUnknownParent(parent, true);
+    if (i < 0) return ci_support::AnswerForParentWithoutBlock(*this, parent, true);
     KVR_intArray& order = strengths_[static_cast<size_t>(i)];
     int r = order.FindPosition(pos);
     if (r < 0) return kOutOfRange;
@@ -501,7 +481,7 @@ int KVR_noisyMAX::AbsorbParentEvidence(int parent) {
     if (!value || !(value->GetValueFlags() & kEvidenceFlags)) return kOutOfRange;
     if (!IsReady()) return kNotReady;
     int i = blocks_.Find(parent);
-    if (i < 0) return AnswerForUnknownParent(parent, false);
+    if (i < 0) return ci_support::AnswerForParentWithoutBlock(*this, parent, false);
     const KVR_intArray& order = strengths_[static_cast<size_t>(i)];
     int r = order.FindPosition(value->GetEvidence());
     if (r < 0) return kOutOfRange;
@@ -594,29 +574,24 @@ int KVR_noisyMAX::Convert(KVR_nodeDefinition* src, bool notify) {
         case 1028:
             break;
         case 8:
-            Ids().AddUnique("State", 0);
-            Ids().AddUnique("State", 1);
-            RebuildFromParents();
-            break;
         case 17:
-            if (src->GetOutcomesNames()) Ids().AssignStrings(*src->GetOutcomesNames());
-            if (GetNetwork()) GetNetwork()->RemoveAllParents(GetHandle());
+            ci_support::TakeOutcomesFrom(src, Ids(), GetNetwork(), GetHandle());
             RebuildFromParents();
             break;
         case 18:
         case 20:
         case 274: {
-            if (src->GetOutcomesNames()) Ids().AssignStrings(*src->GetOutcomesNames());
+            ci_support::TakeOutcomesFrom(src, Ids(), GetNetwork(), GetHandle());
             RebuildFromParents();
             KVR_Dmatrix* table = src->GetDefinitionMatrixPointer();
             if (table && Cpt().Assign(*table) == 0) CptToCi();
             break;
         }
         case kType: {
-            auto* other = static_cast<KVR_noisyMAX*>(src);
-            if (src->GetOutcomesNames()) Ids().AssignStrings(*src->GetOutcomesNames());
+            auto* other = dynamic_cast<KVR_noisyMAX*>(src);
+            ci_support::TakeOutcomesFrom(src, Ids(), GetNetwork(), GetHandle());
             RebuildFromParents();
-            bool sameBlocks = other->blocks_.Count() == blocks_.Count() &&
+            bool sameBlocks = other && other->blocks_.Count() == blocks_.Count() &&
                               other->BlockSizes() == BlockSizes();
             for (int i = 0; sameBlocks && i < blocks_.Count(); ++i)
                 sameBlocks = other->blocks_.Handle(i) == blocks_.Handle(i);
@@ -636,7 +611,8 @@ int KVR_noisyMAX::Convert(KVR_nodeDefinition* src, bool notify) {
     }
     CheckReadiness(1);
     CheckConsistency(1);
-    if (notify && GetNetwork()) GetNetwork()->OnNodeChanged(GetHandle(), KVR_network::kEventStructureChanged);
+    if (notify && GetNetwork())
+        GetNetwork()->OnNodeChanged(GetHandle(), KVR_network::kEventStructureChanged);
     return kNoError;
 }
 

@@ -101,8 +101,6 @@ class KVR_noisyMAX : public KVR_ciDefinition {
     std::vector<int> BlockSizes() const;
     // Every block's last row back to 0, ..., 0, 1.
     void ResetConstrainedRows();
-    // Answer for a parent without a block: the parent-type rule of the table definitions.
-    int AnswerForUnknownParent(int parent, bool otherTypesRefused);
     void RemoveBlock(int i);
     // Folds the cumulative row combination into the leak and removes the parent's block.
     int FoldIntoLeak(int i, const std::vector<double>& weightsByRow);

@@ -67,7 +67,8 @@ void KVR_noisyMAX::BuildInitialParameters(const KVR_Dmatrix& target,
     for (int d = 0; d < parents; ++d) {
         int m = BlockSize(d);
         for (int r = 0; r + 1 < m; ++r)
-            for (int k = 0; k < n; ++k) parameters[(blockStart + r) * n + k] = target[r * strides[d] + k];
+            for (int k = 0; k < n; ++k)
+                parameters[(blockStart + r) * n + k] = target[r * strides[d] + k];
         leakColumn += (m - 1) * strides[d];
         blockStart += m;
     }

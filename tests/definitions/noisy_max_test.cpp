@@ -16,7 +16,9 @@ class NoisyMaxTest : public ::testing::Test {
     KVR_noisyMAX* Max(int h) { return static_cast<KVR_noisyMAX*>(net.GetNode(h)->GetDefinition()); }
     std::vector<double> Cpt(int h) { return Cells(*Max(h)->GetCpt()); }
     std::vector<double> Params(int h) { return Cells(*Max(h)->GetParameters()); }
-    std::vector<int> Strengths(int h, int i) { return Items(*Max(h)->GetParentOutcomeStrengths(i)); }
+    std::vector<int> Strengths(int h, int i) {
+        return Items(*Max(h)->GetParentOutcomeStrengths(i));
+    }
     void SetParams(int h, std::vector<double> cells) {
         KVR_Dmatrix m = *Max(h)->GetParameters();
         ASSERT_EQ(static_cast<int>(cells.size()), m.GetNumberOfItems());
@@ -117,9 +119,13 @@ TEST_F(NoisyMaxTest, CheckParametersNamesTheFirstFault) {
     const Case cases[] = {
         {{2, 2}, {0.5, 0.5, 0, 1}, kOutOfRange, "Inappropirate Dmatrix size"},
         {{3, 2}, {1.2, -0.2, 0, 1, 0.1, 0.9}, kInconsistentNumbers, "Probability less than 0"},
-        {{3, 2}, {0.8, 0.2, 0.0001, 0.9999, 0.1, 0.9}, kInconsistentNumbers,
+        {{3, 2},
+         {0.8, 0.2, 0.0001, 0.9999, 0.1, 0.9},
+         kInconsistentNumbers,
          "Constraints violeted"},
-        {{3, 2}, {0.8, 0.2, 0, 1, 0.1, 0.91}, kInconsistentNumbers,
+        {{3, 2},
+         {0.8, 0.2, 0, 1, 0.1, 0.91},
+         kInconsistentNumbers,
          "Probabilities don't sum up to 1"},
         {{3, 2}, {0.8, 0.200005, 0, 1, 0.1, 0.9}, kNoError, "Ok"},
     };
@@ -296,8 +302,8 @@ TEST_F(NoisyMaxTest, FitRecoversATableTheModelCanRepresent) {
     SetParams(h, {0.5, 0.3, 0.2, 0, 0, 1, 0.2, 0.2, 0.6, 0, 0, 1, 0.1, 0.1, 0.8});
     KVR_Dmatrix target = *Max(h)->GetCpt();
 
-    SetParams(h, {1 / 3.0, 1 / 3.0, 1 / 3.0, 0, 0, 1, 1 / 3.0, 1 / 3.0, 1 / 3.0, 0, 0, 1,
-                  1 / 3.0, 1 / 3.0, 1 / 3.0});
+    SetParams(h, {1 / 3.0, 1 / 3.0, 1 / 3.0, 0, 0, 1, 1 / 3.0, 1 / 3.0, 1 / 3.0, 0, 0, 1, 1 / 3.0,
+                  1 / 3.0, 1 / 3.0});
     KVR_Dmatrix fitted;
     ASSERT_EQ(0, Max(h)->FitParametersToCpt(target, fitted, 1.0 / 3, 0.0001));
     ASSERT_EQ(0, Max(h)->SetDefinitionMatrix(fitted));
@@ -315,8 +321,8 @@ TEST_F(NoisyMaxTest, FitWithoutParentsTakesTheOnlyColumn) {
     KVR_Dmatrix fitted;
     ASSERT_EQ(0, Max(h)->FitParametersToCpt(Table({2}, {0.3, 0.7}), fitted, 0.5, 0.0001));
     ExpectCells({0.3, 0.7}, Cells(fitted), 0.0);
-    EXPECT_EQ(kOutOfRange, Max(h)->FitParametersToCpt(Table({3}, {0.3, 0.3, 0.4}), fitted, 0.5,
-                                                      0.0001));
+    EXPECT_EQ(kOutOfRange,
+              Max(h)->FitParametersToCpt(Table({3}, {0.3, 0.3, 0.4}), fitted, 0.5, 0.0001));
 }
 
 TEST_F(NoisyMaxTest, TrialsLeaveTheParametersAsTheyWere) {
