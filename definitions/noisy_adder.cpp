@@ -9,11 +9,11 @@
 
 using ci_support::ParentKind;
 
-KVR_noisyAdder::KVR_noisyAdder(int handle, KVR_network* net) : KVR_ciDefinition(handle, net) {
+KVR_noisyAdder::KVR_noisyAdder(int handle, KVR_network* net) : KVR_ciBlockDefinition(handle, net) {
     RebuildFromParents();
 }
 
-KVR_noisyAdder::KVR_noisyAdder(const KVR_noisyAdder& other) : KVR_ciDefinition(other) {
+KVR_noisyAdder::KVR_noisyAdder(const KVR_noisyAdder& other) : KVR_ciBlockDefinition(other) {
     Convert(const_cast<KVR_noisyAdder*>(&other), false);
 }
 
@@ -31,46 +31,34 @@ int KVR_noisyAdder::CheckConsistency(int deep) {
 
 // ---- shape ----
 
-int KVR_noisyAdder::ExpectedRows() const {
-    int rows = 1;
-    for (int size : blockSizes_) rows += size;
-    return rows;
-}
-
-int KVR_noisyAdder::GetParentRowOffset(int i) const {
-    if (i < 0 || i >= blocks_.Count()) return kOutOfRange;
-    int offset = 0;
-    for (int j = 0; j < i; ++j) offset += blockSizes_[static_cast<size_t>(j)];
-    return offset;
-}
-
-int KVR_noisyAdder::GetBlockParent(int i) const {
-    return i >= 0 && i < blocks_.Count() ? blocks_.Handle(i) : kOutOfRange;
-}
-
 int KVR_noisyAdder::IsConstrainedRow(int row) const {
-    for (int i = 0; i < blocks_.Count(); ++i)
+    for (int i = 0; i < GetNumberOfParents(); ++i)
         if (row == ParentRow(i)) return 1;
     return 0;
 }
 
-int KVR_noisyAdder::IsConstrainedCell(int index) const {
-    int columns = ci_support::Columns(*const_cast<KVR_noisyAdder*>(this)->GetParameters());
-    return columns > 0 && index >= 0 ? IsConstrainedRow(index / columns) : 0;
+void KVR_noisyAdder::OnBlockAdded(int i, int firstRow, int rows) {
+    parentDistinguished_.Insert(i, rows - 1);
+    weights_.Insert(i, 1.0);
+    ci_support::SetUnitRow(*GetParameters(), firstRow + rows - 1, distinguished_);
+}
+
+void KVR_noisyAdder::OnBlockRemoved(int i) {
+    parentDistinguished_.Delete(i);
+    weights_.Delete(i);
+}
+
+void KVR_noisyAdder::OnBlocksReordered(const std::vector<int>& newToOld) {
+    KVR_intArray order;
+    for (int old : newToOld) order.Add(old);
+    parentDistinguished_.ChangeOrder(order);
+    order.Add(GetNumberOfParents());  // the leak weight stays last
+    weights_.ChangeOrder(order);
 }
 
 void KVR_noisyAdder::SetAllDistinguishedRows() {
-    for (int i = 0; i < blocks_.Count(); ++i)
+    for (int i = 0; i < GetNumberOfParents(); ++i)
         ci_support::SetUnitRow(*GetParameters(), ParentRow(i), distinguished_);
-}
-
-void KVR_noisyAdder::RemoveBlock(int i) {
-    ci_support::RemoveRows(*GetParameters(), GetParentRowOffset(i),
-                           blockSizes_[static_cast<size_t>(i)]);
-    blockSizes_.erase(blockSizes_.begin() + i);
-    parentDistinguished_.Delete(i);
-    weights_.Delete(i);
-    blocks_.Remove(i);
 }
 
 int KVR_noisyAdder::CheckParameters(const KVR_Dmatrix& m, char* message, int size) {
@@ -99,8 +87,8 @@ int KVR_noisyAdder::SetDistinguishedState(int d) {
 }
 
 int KVR_noisyAdder::SetParentDistinguishedState(int i, int s) {
-    if (i < 0 || i >= blocks_.Count()) return kOutOfRange;
-    if (s < 0 || s >= blockSizes_[static_cast<size_t>(i)]) return kOutOfRange;
+    if (i < 0 || i >= GetNumberOfParents()) return kOutOfRange;
+    if (s < 0 || s >= BlockSizes()[static_cast<size_t>(i)]) return kOutOfRange;
     if (s == parentDistinguished_[i]) return kNoError;
     parentDistinguished_[i] = s;
     ci_support::SetUnitRow(*GetParameters(), ParentRow(i), distinguished_);
@@ -109,7 +97,7 @@ int KVR_noisyAdder::SetParentDistinguishedState(int i, int s) {
 }
 
 int KVR_noisyAdder::SetWeights(const KVR_doubleArray& weights) {
-    int expected = blocks_.Count() + 1;
+    int expected = GetNumberOfParents() + 1;
     if (weights.NumItems() != expected && weights.GetSize() != expected) return kOutOfRange;
     KVR_doubleArray copy;
     for (int i = 0; i < expected; ++i)
@@ -119,29 +107,7 @@ int KVR_noisyAdder::SetWeights(const KVR_doubleArray& weights) {
     return kNoError;
 }
 
-int KVR_noisyAdder::SetDefinitionMatrix(const KVR_Dmatrix& m) {
-    // A table of another shape would stop matching the parents; it is refused.
-    if (!m.IsSameSize(*GetParameters())) return kOutOfRange;
-    if (int status = GetParameters()->Assign(m)) return status;
-    InvalidateCpt();
-    return kNoError;
-}
-
-int KVR_noisyAdder::SetDefinitionItems(const KVR_doubleArray& items) {
-    KVR_doubleArray& cells = GetParameters()->GetItems();
-    int count = std::min(cells.GetSize(), ci_support::ItemCount(items));
-    std::copy_n(items.Items(), count, cells.Items());
-    InvalidateCpt();
-    CheckReadiness(0);
-    return kNoError;
-}
-
 // ---- the derived table ----
-
-KVR_Dmatrix* KVR_noisyAdder::GetCpt() {
-    if (!(GetCiFlags() & kCptValid)) CiToCpt();
-    return &Cpt();
-}
 
 // One pass over the columns; each cell combines the leak with the rows of the active parents
 // (those not in their distinguished outcome).
@@ -149,11 +115,11 @@ int KVR_noisyAdder::CiToCpt() {
     if (function_ != kWeightedAverage && function_ != kSingleFault) return kOutOfRange;
     const KVR_Dmatrix& p = *GetParameters();
     int n = ci_support::Columns(p);
-    int parents = blocks_.Count();
+    int parents = GetNumberOfParents();
     if (n < 1 || ci_support::Rows(p) != ExpectedRows() || weights_.NumItems() != parents + 1)
         return kOutOfRange;
     KVR_intArray dims;
-    for (int size : blockSizes_) dims.Add(size);
+    for (int size : BlockSizes()) dims.Add(size);
     dims.Add(n);
     KVR_Dmatrix& cpt = Cpt();
     if (int status = cpt.Setup(dims)) return status;
@@ -164,7 +130,7 @@ int KVR_noisyAdder::CiToCpt() {
     const double* leak = rows + (ExpectedRows() - 1) * n;
     double leakWeight = weights_[parents];
     double* cells = cpt.GetItems().Items();
-    ci_support::ForEachColumn(blockSizes_, [&](int column, const std::vector<int>& x, int) {
+    ci_support::ForEachColumn(BlockSizes(), [&](int column, const std::vector<int>& x, int) {
         double* out = cells + column * n;
         int active = 0;
         const double* only = leak;
@@ -201,56 +167,15 @@ int KVR_noisyAdder::CiToCpt() {
 
 // ---- parent operations ----
 
-int KVR_noisyAdder::AddParent(int parent) {
-    if (!IsReady()) return kNotReady;
-    KVR_network* net = GetNetwork();
-    if (!net || !net->GetNode(parent)) return kOutOfRange;
-    if (ci_support::KindOfParent(ci_support::ParentType(net, parent)) != ParentKind::kTable)
-        return kOutOfRange;
-    if (ci_support::ParentPosition(net, GetHandle(), parent) < 0) return kOutOfRange;
-    if (blocks_.Find(parent) >= 0) return kOutOfRange;
-    int m = ci_support::ParentOutcomeCount(net, parent);
-    if (m < 1) return kNoError;
-
-    int at = blocks_.InsertPosition(net, GetHandle(), parent);
-    int start = at < blocks_.Count() ? GetParentRowOffset(at) : ExpectedRows() - 1;
-    KVR_Dmatrix& p = *GetParameters();
-    if (int status = ci_support::InsertRows(p, start, m, 0.0)) return status;
-    blocks_.Insert(at, parent);
-    blockSizes_.insert(blockSizes_.begin() + at, m);
-    parentDistinguished_.Insert(at, m - 1);
-    weights_.Insert(at, 1.0);
-    ci_support::SetUnitRow(p, start + m - 1, distinguished_);
-    p.Normalize();
-    InvalidateCpt();
-    CheckReadiness(0);
-    return kNoError;
-}
-
-int KVR_noisyAdder::RemoveParent(int parent) {
-    if (!IsReady()) return kNotReady;
-    // The arc goes whatever this answers, so the block goes too, whatever the parent's type.
-    int i = blocks_.Find(parent);
-    if (i < 0) return ci_support::AnswerForParentWithoutBlock(*this, parent, false);
-    RemoveBlock(i);
-    InvalidateCpt();
-    CheckReadiness(0);
-    return kNoError;
-}
-
 int KVR_noisyAdder::ParentOutcomeInserted(int parent, int pos) {
     if (!IsReady()) return kNotReady;
-    int i = blocks_.Find(parent);
-    if (i < 0) {
-        if (ci_support::GainsFirstBlock(*this, parent)) return AddParent(parent);
-        return ci_support::AnswerForParentWithoutBlock(*this, parent, false);
-    }
-    int& size = blockSizes_[static_cast<size_t>(i)];
-    if (pos < 0 || pos > size) return kOutOfRange;
+    int i = FindBlock(parent);
+    if (i < 0) return OutcomeInsertedWithoutBlock(parent);
+    if (pos < 0 || pos > BlockSize(i)) return kOutOfRange;
     int row = GetParentRowOffset(i) + pos;
     if (int status = ci_support::InsertRows(*GetParameters(), row, 1, 0.0)) return status;
     ci_support::SetUnitRow(*GetParameters(), row, distinguished_);
-    ++size;
+    ResizeBlock(i, 1);
     if (pos <= parentDistinguished_[i]) ++parentDistinguished_[i];
     InvalidateCpt();
     CheckReadiness(0);
@@ -259,16 +184,15 @@ int KVR_noisyAdder::ParentOutcomeInserted(int parent, int pos) {
 
 int KVR_noisyAdder::ParentOutcomeRemoved(int parent, int pos) {
     if (!IsReady()) return kNotReady;
-    int i = blocks_.Find(parent);
+    int i = FindBlock(parent);
     if (i < 0) return ci_support::AnswerForParentWithoutBlock(*this, parent, true);
-    int& size = blockSizes_[static_cast<size_t>(i)];
-    if (pos < 0 || pos >= size) return kOutOfRange;
-    if (size == 1) {
+    if (pos < 0 || pos >= BlockSize(i)) return kOutOfRange;
+    if (BlockSize(i) == 1) {
         RemoveBlock(i);
     } else {
         int start = GetParentRowOffset(i);
         if (int status = ci_support::RemoveRows(*GetParameters(), start + pos, 1)) return status;
-        --size;
+        ResizeBlock(i, -1);
         if (pos < parentDistinguished_[i]) {
             --parentDistinguished_[i];
         } else if (pos == parentDistinguished_[i]) {
@@ -283,31 +207,12 @@ int KVR_noisyAdder::ParentOutcomeRemoved(int parent, int pos) {
 
 int KVR_noisyAdder::ParentOutcomesReordered(int parent, const KVR_intArray& order) {
     if (!IsReady()) return kNotReady;
-    int i = blocks_.Find(parent);
+    int i = FindBlock(parent);
     if (i < 0) return kNoError;
-    if (order.NumItems() != blockSizes_[static_cast<size_t>(i)]) return kOutOfRange;
+    if (order.NumItems() != BlockSize(i)) return kOutOfRange;
     if (int status = ci_support::ReorderRows(*GetParameters(), GetParentRowOffset(i), order))
         return status;
     parentDistinguished_[i] = order.FindPosition(parentDistinguished_[i]);
-    InvalidateCpt();
-    return kNoError;
-}
-
-// The network has already reordered the parent list; the blocks and the per-parent lists
-// follow it, and the leak weight stays last.
-int KVR_noisyAdder::ReorderParents(const KVR_intArray&) {
-    std::vector<int> newToOld = blocks_.OrderByParentList(GetNetwork(), GetHandle());
-    if (int status = ci_support::ReorderBlocks(*GetParameters(), blockSizes_, newToOld))
-        return status;
-    KVR_intArray order;
-    for (int old : newToOld) order.Add(old);
-    parentDistinguished_.ChangeOrder(order);
-    order.Add(blocks_.Count());
-    weights_.ChangeOrder(order);
-    std::vector<int> sizes;
-    for (int old : newToOld) sizes.push_back(blockSizes_[static_cast<size_t>(old)]);
-    blockSizes_.swap(sizes);
-    blocks_.Reorder(newToOld);
     InvalidateCpt();
     return kNoError;
 }
@@ -359,8 +264,7 @@ int KVR_noisyAdder::RebuildFromParents() {
     while (GetNumberOfOutcomes() < 2)
         if (int status = Ids().AddUnique("State", GetNumberOfOutcomes())) return status;
     InvalidateCpt();
-    blocks_.Clear();
-    blockSizes_.clear();
+    ClearBlocks();
     parentDistinguished_.CleanUp();
     weights_.CleanUp();
     weights_.Add(1.0);
@@ -369,12 +273,7 @@ int KVR_noisyAdder::RebuildFromParents() {
     if (int status = GetParameters()->Setup(sizes, 2)) return status;
     ci_support::SetUnitRow(*GetParameters(), 0, distinguished_);
     CheckReadiness(0);
-    KVR_network* net = GetNetwork();
-    if (!net || !net->IsValidNodeHandle(GetHandle())) return kNoError;
-    KVR_intArray parents(*net->GetParents(GetHandle()));
-    for (int i = 0; i < parents.NumItems(); ++i)
-        if (int status = AddParent(parents[i]))
-            KVR_errorLog::Instance()->ReportError(status, "Parent could not be added");
+    AddParentsOfNode();
     return kNoError;
 }
 
@@ -383,58 +282,23 @@ void KVR_noisyAdder::CopyParametersTo(KVR_noisyAdder& target) const {
     target.parentDistinguished_ = parentDistinguished_;
     target.weights_ = weights_;
     target.function_ = function_;
-    target.blocks_ = blocks_;
-    target.blockSizes_ = blockSizes_;
+    target.CopyBlocksFrom(*this);
 }
 
 void KVR_noisyAdder::CopyTableTo(KVR_nodeDefinition* target) {
-    KVR_ciDefinition::CopyTableTo(target);
+    KVR_ciBlockDefinition::CopyTableTo(target);
     auto* other = dynamic_cast<KVR_noisyAdder*>(target);
     if (other && other != this) CopyParametersTo(*other);
 }
 
-int KVR_noisyAdder::ConvertFrom(KVR_nodeDefinition* src) {
-    return Convert(src, true);
-}
-
-int KVR_noisyAdder::Convert(KVR_nodeDefinition* src, bool notify) {
-    if (!src || !src->IsReady()) return kNotReady;
-    if (src == this) return kNoError;
-    CleanUp(1);
-    KVR_nodeDefinition::ConvertFrom(src);
-    switch (src->GetType()) {
-        case 0:
-        case 4:
-        case 1028:
-            break;
-        case 8:
-        case 17:
-        case 18:
-        case 20:
-        case 146:
-            ci_support::TakeOutcomesFrom(src, Ids(), GetNetwork(), GetHandle());
-            RebuildFromParents();
-            break;
-        case kType: {
-            ci_support::TakeOutcomesFrom(src, Ids(), GetNetwork(), GetHandle());
-            RebuildFromParents();
-            // The parameters and the lists that describe their rows go together, or not at
-            // all: a table taken without its distinguished rows would break its constraints.
-            auto* other = dynamic_cast<KVR_noisyAdder*>(src);
-            if (other && other->blockSizes_ == blockSizes_ &&
-                other->GetParameters()->GetNumberOfItems() == GetParameters()->GetNumberOfItems() &&
-                GetParameters()->Assign(*other->GetParameters()) == 0) {
-                other->CopyParametersTo(*this);
-                InvalidateCpt();
-            }
-            break;
-        }
-        default:
-            return kOutOfRange;
+// The parameters and the lists that describe their rows go together, or not at all: a table
+// taken without its distinguished rows would break its constraints.
+void KVR_noisyAdder::TakeParametersFrom(KVR_nodeDefinition* src) {
+    auto* other = dynamic_cast<KVR_noisyAdder*>(src);
+    if (other && HasSameBlocks(*other) &&
+        other->GetParameters()->GetNumberOfItems() == GetParameters()->GetNumberOfItems() &&
+        GetParameters()->Assign(*other->GetParameters()) == 0) {
+        other->CopyParametersTo(*this);
+        InvalidateCpt();
     }
-    CheckReadiness(1);
-    CheckConsistency(1);
-    if (notify && GetNetwork())
-        GetNetwork()->OnNodeChanged(GetHandle(), KVR_network::kEventStructureChanged);
-    return kNoError;
 }

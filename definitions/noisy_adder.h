@@ -6,10 +6,9 @@
 
 #include <vector>
 
-#include "core/ci_definition.h"
-#include "definitions/ci_support.h"
+#include "definitions/ci_block_definition.h"
 
-class KVR_noisyAdder : public KVR_ciDefinition {
+class KVR_noisyAdder : public KVR_ciBlockDefinition {
   public:
     static constexpr int kType = 274;
     static constexpr int kWeightedAverage = 0;
@@ -23,15 +22,10 @@ class KVR_noisyAdder : public KVR_ciDefinition {
     int GetType() const override { return kType; }
     const char* GetTypeName() const override { return "NOISY_ADDER"; }
 
-    int AddParent(int parent) override;
-    int RemoveParent(int parent) override;
     int ParentOutcomeInserted(int parent, int pos) override;
     int ParentOutcomeRemoved(int parent, int pos) override;
     int ParentOutcomesReordered(int parent, const KVR_intArray& order) override;
-    int ReorderParents(const KVR_intArray& order) override;
-    int CopyFrom(KVR_nodeDefinition* src) override { return ConvertFrom(src); }
     int RebuildFromParents() override;
-    int ConvertFrom(KVR_nodeDefinition* src) override;
     int InsertOutcome(int pos, const char* name) override;
     int RemoveOutcome(int pos) override;
     using KVR_ciDefinition::SetNumberOfOutcomes;
@@ -39,23 +33,14 @@ class KVR_noisyAdder : public KVR_ciDefinition {
     // names reaches this one through the base.
     int SetNumberOfOutcomes(int n) override;
     int ChangeOrderOfOutcomes(const KVR_intArray& order) override;
-    int SetDefinitionMatrix(const KVR_Dmatrix& m) override;
-    int SetDefinitionItems(const KVR_doubleArray& items) override;
     void CopyTableTo(KVR_nodeDefinition* target) override;
     int CiToCpt() override;
     // A table cannot be turned back into noisy-adder parameters: -2.
     int CptToCi() override { return kOutOfRange; }
-    KVR_Dmatrix* GetCpt() override;
 
     // ---- parameters ----
-    int GetNumberOfParents() const { return blocks_.Count(); }
-    // The handle of the parent that owns block i, -2 outside the blocks.
-    int GetBlockParent(int i) const;
-    // First parameter row of parent i's block; -2 for an index outside the parents.
-    int GetParentRowOffset(int i) const;
-    // The cell lies in the row of some parent's distinguished outcome.
-    int IsConstrainedCell(int index) const;
-    int IsConstrainedRow(int row) const;
+    // The row is that of some parent's distinguished outcome.
+    int IsConstrainedRow(int row) const override;
     int CheckParameters(const KVR_Dmatrix& m, char* message, int size);
 
     // 0 weighted average, 1 single fault; stored without a check (another value makes the
@@ -74,10 +59,11 @@ class KVR_noisyAdder : public KVR_ciDefinition {
     const KVR_doubleArray& GetWeights() const { return weights_; }
 
   private:
-    int Convert(KVR_nodeDefinition* src, bool notify);
-    int ExpectedRows() const;
+    void TakeParametersFrom(KVR_nodeDefinition* src) override;
+    void OnBlockAdded(int i, int firstRow, int rows) override;
+    void OnBlockRemoved(int i) override;
+    void OnBlocksReordered(const std::vector<int>& newToOld) override;
     int ParentRow(int i) const { return GetParentRowOffset(i) + parentDistinguished_[i]; }
-    void RemoveBlock(int i);
     void SetAllDistinguishedRows();
     // Only the parameters, the parent lists and the function: what a conversion and a table
     // copy take over.
@@ -87,6 +73,4 @@ class KVR_noisyAdder : public KVR_ciDefinition {
     KVR_intArray parentDistinguished_;
     KVR_doubleArray weights_;
     int function_ = kWeightedAverage;
-    ci_support::BlockParents blocks_;
-    std::vector<int> blockSizes_;
 };

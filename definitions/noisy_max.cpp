@@ -14,12 +14,6 @@ namespace {
 
 constexpr int kEvidenceFlags = KVR_nodeValue::kEvidence | KVR_nodeValue::kPropagatedEvidence;
 
-KVR_intArray IdentityOrder(int m) {
-    KVR_intArray order;
-    for (int s = 0; s < m; ++s) order.Add(s);
-    return order;
-}
-
 // Tail sums of a row, as MakeCumulative forms them: c(k) = p(k) + c(k+1), never below 0.
 void CumulativeRow(const double* p, double* c, int n) {
     c[n - 1] = p[n - 1];
@@ -40,22 +34,19 @@ void IncrementalRow(const double* c, double* p, int n) {
 
 }  // namespace
 
-KVR_noisyMAX::KVR_noisyMAX(int handle, KVR_network* net) : KVR_ciDefinition(handle, net) {
+KVR_noisyMAX::KVR_noisyMAX(int handle, KVR_network* net) : KVR_ciBlockDefinition(handle, net) {
     RebuildFromParents();
 }
 
-KVR_noisyMAX::KVR_noisyMAX(const KVR_noisyMAX& other) : KVR_ciDefinition(other) {
+KVR_noisyMAX::KVR_noisyMAX(const KVR_noisyMAX& other) : KVR_ciBlockDefinition(other) {
     Convert(const_cast<KVR_noisyMAX*>(&other), false);
 }
 
 KVR_noisyMAX::~KVR_noisyMAX() = default;
 
 int KVR_noisyMAX::CleanUp(int deep) {
-    if (deep) {
-        strengths_.clear();
-        blocks_.Clear();
-    }
-    return KVR_ciDefinition::CleanUp(deep);
+    if (deep) strengths_.clear();
+    return KVR_ciBlockDefinition::CleanUp(deep);
 }
 
 int KVR_noisyMAX::CheckConsistency(int deep) {
@@ -70,71 +61,48 @@ int KVR_noisyMAX::CheckConsistency(int deep) {
 
 // ---- shape helpers ----
 
-int KVR_noisyMAX::ExpectedRows() const {
-    int rows = 1;
-    for (const KVR_intArray& order : strengths_) rows += order.NumItems();
-    return rows;
-}
-
-std::vector<int> KVR_noisyMAX::BlockSizes() const {
-    std::vector<int> sizes;
-    for (const KVR_intArray& order : strengths_) sizes.push_back(order.NumItems());
-    return sizes;
-}
-
-int KVR_noisyMAX::GetParentRowOffset(int i) const {
-    if (i < 0 || i >= blocks_.Count()) return kOutOfRange;
-    int offset = 0;
-    for (int j = 0; j < i; ++j) offset += BlockSize(j);
-    return offset;
-}
-
 int KVR_noisyMAX::IsConstrainedRow(int row) const {
     int end = 0;
-    for (const KVR_intArray& order : strengths_) {
-        end += order.NumItems();
+    for (int size : BlockSizes()) {
+        end += size;
         if (row == end - 1) return 1;
         if (row < end) return 0;
     }
     return 0;
 }
 
-int KVR_noisyMAX::IsConstrainedCell(int index) const {
-    int columns = ci_support::Columns(*const_cast<KVR_noisyMAX*>(this)->GetParameters());
-    return columns > 0 && index >= 0 ? IsConstrainedRow(index / columns) : 0;
-}
-
 void KVR_noisyMAX::ResetConstrainedRows() {
     KVR_Dmatrix& p = *GetParameters();
     int last = ci_support::Columns(p) - 1;
     int end = 0;
-    for (const KVR_intArray& order : strengths_) {
-        end += order.NumItems();
+    for (int size : BlockSizes()) {
+        end += size;
         ci_support::SetUnitRow(p, end - 1, last);
     }
 }
 
-int KVR_noisyMAX::GetBlockParent(int i) const {
-    return i >= 0 && i < blocks_.Count() ? blocks_.Handle(i) : kOutOfRange;
-}
-
 const KVR_intArray* KVR_noisyMAX::GetParentOutcomeStrengths(int i) const {
-    return i >= 0 && i < blocks_.Count() ? &strengths_[static_cast<size_t>(i)] : nullptr;
+    return i >= 0 && i < GetNumberOfParents() ? &strengths_[static_cast<size_t>(i)] : nullptr;
 }
 
-void KVR_noisyMAX::RemoveBlock(int i) {
-    int start = GetParentRowOffset(i);
-    ci_support::RemoveRows(*GetParameters(), start, BlockSize(i));
+void KVR_noisyMAX::OnBlockAdded(int i, int firstRow, int rows) {
+    KVR_intArray identity;
+    for (int s = 0; s < rows; ++s) identity.Add(s);
+    strengths_.insert(strengths_.begin() + i, identity);
+    ci_support::SetUnitRow(*GetParameters(), firstRow + rows - 1, GetNumberOfOutcomes() - 1);
+}
+
+void KVR_noisyMAX::OnBlockRemoved(int i) {
     strengths_.erase(strengths_.begin() + i);
-    blocks_.Remove(i);
+}
+
+void KVR_noisyMAX::OnBlocksReordered(const std::vector<int>& newToOld) {
+    std::vector<KVR_intArray> moved;
+    for (int old : newToOld) moved.push_back(strengths_[static_cast<size_t>(old)]);
+    strengths_.swap(moved);
 }
 
 // ---- the derived table ----
-
-KVR_Dmatrix* KVR_noisyMAX::GetCpt() {
-    if (!(GetCiFlags() & kCptValid)) CiToCpt();
-    return &Cpt();
-}
 
 int KVR_noisyMAX::CiToCpt() {
     std::vector<double> scratch;
@@ -174,6 +142,7 @@ int KVR_noisyMAX::ComputeCpt(const KVR_Dmatrix& parameters, KVR_Dmatrix& out,
     int blockStart = 0;
     for (int i = 0; i < parents; ++i) {
         const KVR_intArray& order = strengths_[static_cast<size_t>(i)];
+        if (order.NumItems() != sizes[static_cast<size_t>(i)]) return kOutOfRange;
         rowOfStart.push_back(static_cast<int>(rowOf.size()));
         rowOf.resize(rowOf.size() + static_cast<size_t>(sizes[static_cast<size_t>(i)]), -1);
         for (int r = 0; r < order.NumItems(); ++r) {
@@ -218,29 +187,10 @@ int KVR_noisyMAX::CheckParameters(const KVR_Dmatrix& m, char* message, int size)
         *GetParameters(), m, [this](int row) { return IsConstrainedRow(row) != 0; }, message, size);
 }
 
-int KVR_noisyMAX::SetDefinitionMatrix(const KVR_Dmatrix& m) {
-    // A table of another shape would stop matching the parents; it is refused.
-    if (!m.IsSameSize(*GetParameters())) return kOutOfRange;
-    if (int status = GetParameters()->Assign(m)) return status;
-    InvalidateCpt();
-    return kNoError;
-}
-
-int KVR_noisyMAX::SetDefinitionItems(const KVR_doubleArray& items) {
-    KVR_doubleArray& cells = GetParameters()->GetItems();
-    int count = std::min(cells.GetSize(), ci_support::ItemCount(items));
-    std::copy_n(items.Items(), count, cells.Items());
-    InvalidateCpt();
-    CheckReadiness(0);
-    return kNoError;
-}
-
 void KVR_noisyMAX::CopyTableTo(KVR_nodeDefinition* target) {
-    KVR_ciDefinition::CopyTableTo(target);
+    KVR_ciBlockDefinition::CopyTableTo(target);
     auto* other = dynamic_cast<KVR_noisyMAX*>(target);
-    if (!other || other == this) return;
-    other->strengths_ = strengths_;
-    other->blocks_ = blocks_;
+    if (other && other != this) other->strengths_ = strengths_;
 }
 
 int KVR_noisyMAX::GetNetParameters(KVR_Dmatrix& out) {
@@ -305,7 +255,7 @@ int KVR_noisyMAX::SetNetParameters(const KVR_doubleArray& values) {
     if (int status = GetNetParameters(net)) return status;
     int n = ci_support::Columns(net);
     int rows = ci_support::Rows(net);
-    int expected = (rows - blocks_.Count()) * n;
+    int expected = (rows - GetNumberOfParents()) * n;
     if (values.NumItems() != expected && values.GetSize() != expected) return kOutOfRange;
     int next = 0;
     for (int r = 0; r < rows; ++r) {
@@ -318,7 +268,7 @@ int KVR_noisyMAX::SetNetParameters(const KVR_doubleArray& values) {
 // ---- strengths ----
 
 int KVR_noisyMAX::SetParentOutcomeStrengths(int i, const KVR_intArray& order) {
-    if (i < 0 || i >= blocks_.Count()) return kOutOfRange;
+    if (i < 0 || i >= GetNumberOfParents()) return kOutOfRange;
     if (ci_support::CheckPermutation(order, BlockSize(i))) return kOutOfRange;
     strengths_[static_cast<size_t>(i)] = order;
     InvalidateCpt();
@@ -326,7 +276,7 @@ int KVR_noisyMAX::SetParentOutcomeStrengths(int i, const KVR_intArray& order) {
 }
 
 int KVR_noisyMAX::ChangeParentOutcomeStrengths(int i, const KVR_intArray& order) {
-    if (i < 0 || i >= blocks_.Count()) return kOutOfRange;
+    if (i < 0 || i >= GetNumberOfParents()) return kOutOfRange;
     KVR_intArray& strengths = strengths_[static_cast<size_t>(i)];
     if (int status = ci_support::CheckPermutation(order, strengths.NumItems())) return status;
     int start = GetParentRowOffset(i);
@@ -340,49 +290,10 @@ int KVR_noisyMAX::ChangeParentOutcomeStrengths(int i, const KVR_intArray& order)
 
 // ---- parent operations ----
 
-int KVR_noisyMAX::AddParent(int parent) {
-    if (!IsReady()) return kNotReady;
-    KVR_network* net = GetNetwork();
-    if (!net || !net->GetNode(parent)) return kOutOfRange;
-    if (ci_support::KindOfParent(ci_support::ParentType(net, parent)) != ParentKind::kTable)
-        return kOutOfRange;
-    if (ci_support::ParentPosition(net, GetHandle(), parent) < 0) return kOutOfRange;
-    if (blocks_.Find(parent) >= 0) return kOutOfRange;
-    int m = ci_support::ParentOutcomeCount(net, parent);
-    if (m < 1) return kNoError;
-
-    int at = blocks_.InsertPosition(net, GetHandle(), parent);
-    int start = at < blocks_.Count() ? GetParentRowOffset(at) : ExpectedRows() - 1;
-    KVR_Dmatrix& p = *GetParameters();
-    if (int status = ci_support::InsertRows(p, start, m, 0.0)) return status;
-    strengths_.insert(strengths_.begin() + at, IdentityOrder(m));
-    blocks_.Insert(at, parent);
-    ci_support::SetUnitRow(p, start + m - 1, GetNumberOfOutcomes() - 1);
-    p.Normalize();
-    InvalidateCpt();
-    CheckReadiness(0);
-    return kNoError;
-}
-
-int KVR_noisyMAX::RemoveParent(int parent) {
-    if (!IsReady()) return kNotReady;
-    // The network takes the arc down whatever this answers, so a parent that owns a block
-    // loses it even when its type changed since it was added.
-    int i = blocks_.Find(parent);
-    if (i < 0) return ci_support::AnswerForParentWithoutBlock(*this, parent, false);
-    RemoveBlock(i);
-    InvalidateCpt();
-    CheckReadiness(0);
-    return kNoError;
-}
-
 int KVR_noisyMAX::ParentOutcomeInserted(int parent, int pos) {
     if (!IsReady()) return kNotReady;
-    int i = blocks_.Find(parent);
-    if (i < 0) {
-        if (ci_support::GainsFirstBlock(*this, parent)) return AddParent(parent);
-        return ci_support::AnswerForParentWithoutBlock(*this, parent, false);
-    }
+    int i = FindBlock(parent);
+    if (i < 0) return OutcomeInsertedWithoutBlock(parent);
     KVR_intArray& order = strengths_[static_cast<size_t>(i)];
     int m = order.NumItems();
     if (pos < 0 || pos > m) return kOutOfRange;
@@ -393,6 +304,7 @@ int KVR_noisyMAX::ParentOutcomeInserted(int parent, int pos) {
     for (int r = 0; r < m; ++r)
         if (order[r] >= pos) ++order[r];
     order.Insert(m - 1, pos);
+    ResizeBlock(i, 1);
     p.Normalize();
     InvalidateCpt();
     CheckReadiness(0);
@@ -401,7 +313,7 @@ int KVR_noisyMAX::ParentOutcomeInserted(int parent, int pos) {
 
 int KVR_noisyMAX::ParentOutcomeRemoved(int parent, int pos) {
     if (!IsReady()) return kNotReady;
-    int i = blocks_.Find(parent);
+    int i = FindBlock(parent);
     if (i < 0) return ci_support::AnswerForParentWithoutBlock(*this, parent, true);
     KVR_intArray& order = strengths_[static_cast<size_t>(i)];
     int r = order.FindPosition(pos);
@@ -412,6 +324,7 @@ int KVR_noisyMAX::ParentOutcomeRemoved(int parent, int pos) {
         int start = GetParentRowOffset(i);
         if (int status = ci_support::RemoveRows(*GetParameters(), start + r, 1)) return status;
         order.Delete(r);
+        ResizeBlock(i, -1);
         for (int j = 0; j < order.NumItems(); ++j)
             if (order[j] > pos) --order[j];
         ci_support::SetUnitRow(*GetParameters(), start + order.NumItems() - 1,
@@ -426,7 +339,7 @@ int KVR_noisyMAX::ParentOutcomeRemoved(int parent, int pos) {
 // is outcome j, so each entry is renamed and every row keeps belonging to its outcome.
 int KVR_noisyMAX::ParentOutcomesReordered(int parent, const KVR_intArray& order) {
     if (!IsReady()) return kNotReady;
-    int i = blocks_.Find(parent);
+    int i = FindBlock(parent);
     if (i < 0) return kNoError;
     KVR_intArray& strengths = strengths_[static_cast<size_t>(i)];
     int m = strengths.NumItems();
@@ -434,20 +347,6 @@ int KVR_noisyMAX::ParentOutcomesReordered(int parent, const KVR_intArray& order)
     std::vector<int> newIndexOf(static_cast<size_t>(m));
     for (int j = 0; j < m; ++j) newIndexOf[static_cast<size_t>(order[j])] = j;
     for (int r = 0; r < m; ++r) strengths[r] = newIndexOf[static_cast<size_t>(strengths[r])];
-    InvalidateCpt();
-    return kNoError;
-}
-
-// The network has already reordered the parent list; the blocks follow that list, which
-// also covers parents that own no block.
-int KVR_noisyMAX::ReorderParents(const KVR_intArray&) {
-    std::vector<int> newToOld = blocks_.OrderByParentList(GetNetwork(), GetHandle());
-    if (int status = ci_support::ReorderBlocks(*GetParameters(), BlockSizes(), newToOld))
-        return status;
-    std::vector<KVR_intArray> moved;
-    for (int old : newToOld) moved.push_back(strengths_[static_cast<size_t>(old)]);
-    strengths_.swap(moved);
-    blocks_.Reorder(newToOld);
     InvalidateCpt();
     return kNoError;
 }
@@ -480,7 +379,7 @@ int KVR_noisyMAX::AbsorbParentEvidence(int parent) {
     KVR_nodeValue* value = node ? node->GetValue() : nullptr;
     if (!value || !(value->GetValueFlags() & kEvidenceFlags)) return kOutOfRange;
     if (!IsReady()) return kNotReady;
-    int i = blocks_.Find(parent);
+    int i = FindBlock(parent);
     if (i < 0) return ci_support::AnswerForParentWithoutBlock(*this, parent, false);
     const KVR_intArray& order = strengths_[static_cast<size_t>(i)];
     int r = order.FindPosition(value->GetEvidence());
@@ -499,7 +398,7 @@ int KVR_noisyMAX::MarginalizeParent(int parent) {
     if (type == 8) return kOutOfRange;
     if (type != 18 && type != 20 && type != 146 && type != 274) return kNoError;
     if (!IsReady()) return kNotReady;
-    int i = blocks_.Find(parent);
+    int i = FindBlock(parent);
     if (i < 0) return kNoError;
     KVR_Dmatrix* table = node->GetDefinition()->GetDefinitionMatrixPointer();
     const KVR_intArray& order = strengths_[static_cast<size_t>(i)];
@@ -542,7 +441,7 @@ int KVR_noisyMAX::RebuildFromParents() {
         if (int status = Ids().AddUnique("State", GetNumberOfOutcomes())) return status;
     // Strengths are rebuilt with the blocks, so a rebuild never leaves a list without rows.
     strengths_.clear();
-    blocks_.Clear();
+    ClearBlocks();
     InvalidateCpt();
     int n = GetNumberOfOutcomes();
     int sizes[2] = {1, n};
@@ -550,70 +449,29 @@ int KVR_noisyMAX::RebuildFromParents() {
     if (int status = p.Setup(sizes, 2)) return status;
     p.FillWith(1.0 / n);
     CheckReadiness(0);
-    KVR_network* net = GetNetwork();
-    if (!net || !net->IsValidNodeHandle(GetHandle())) return kNoError;
-    KVR_intArray parents(*net->GetParents(GetHandle()));
-    for (int i = 0; i < parents.NumItems(); ++i)
-        if (int status = AddParent(parents[i]))
-            KVR_errorLog::Instance()->ReportError(status, "Parent could not be added");
+    AddParentsOfNode();
     return kNoError;
 }
 
-int KVR_noisyMAX::ConvertFrom(KVR_nodeDefinition* src) {
-    return Convert(src, true);
-}
-
-int KVR_noisyMAX::Convert(KVR_nodeDefinition* src, bool notify) {
-    if (!src || !src->IsReady()) return kNotReady;
-    if (src == this) return kNoError;
-    CleanUp(1);
-    KVR_nodeDefinition::ConvertFrom(src);
-    switch (src->GetType()) {
-        case 0:
-        case 4:
-        case 1028:
-            break;
-        case 8:
-        case 17:
-            ci_support::TakeOutcomesFrom(src, Ids(), GetNetwork(), GetHandle());
-            RebuildFromParents();
-            break;
-        case 18:
-        case 20:
-        case 274: {
-            ci_support::TakeOutcomesFrom(src, Ids(), GetNetwork(), GetHandle());
-            RebuildFromParents();
-            KVR_Dmatrix* table = src->GetDefinitionMatrixPointer();
-            if (table && Cpt().Assign(*table) == 0) CptToCi();
-            break;
+// A table source is fitted; another noisy-MAX over the same blocks gives its parameters and
+// strengths, and its derived table goes with its flags word, so that the up-to-date bit never
+// claims a table this definition does not hold.
+void KVR_noisyMAX::TakeParametersFrom(KVR_nodeDefinition* src) {
+    if (src->GetType() == kType) {
+        auto* other = dynamic_cast<KVR_noisyMAX*>(src);
+        if (other && HasSameBlocks(*other) &&
+            other->GetParameters()->GetNumberOfItems() == GetParameters()->GetNumberOfItems() &&
+            GetParameters()->Assign(*other->GetParameters()) == 0) {
+            strengths_ = other->strengths_;
+            Cpt().Assign(other->Cpt());
+            SetCiFlags(other->GetCiFlags());
         }
-        case kType: {
-            auto* other = dynamic_cast<KVR_noisyMAX*>(src);
-            ci_support::TakeOutcomesFrom(src, Ids(), GetNetwork(), GetHandle());
-            RebuildFromParents();
-            bool sameBlocks = other && other->blocks_.Count() == blocks_.Count() &&
-                              other->BlockSizes() == BlockSizes();
-            for (int i = 0; sameBlocks && i < blocks_.Count(); ++i)
-                sameBlocks = other->blocks_.Handle(i) == blocks_.Handle(i);
-            if (sameBlocks &&
-                other->GetParameters()->GetNumberOfItems() == GetParameters()->GetNumberOfItems() &&
-                GetParameters()->Assign(*other->GetParameters()) == 0) {
-                strengths_ = other->strengths_;
-                // The derived table goes with the flags word, so that the up-to-date bit
-                // never claims a table this definition does not hold.
-                Cpt().Assign(other->Cpt());
-                SetCiFlags(other->GetCiFlags());
-            }
-            break;
-        }
-        default:
-            return kOutOfRange;
+        return;
     }
-    CheckReadiness(1);
-    CheckConsistency(1);
-    if (notify && GetNetwork())
-        GetNetwork()->OnNodeChanged(GetHandle(), KVR_network::kEventStructureChanged);
-    return kNoError;
+    int type = src->GetType();
+    if (type != 18 && type != 20 && type != 274) return;
+    KVR_Dmatrix* table = src->GetDefinitionMatrixPointer();
+    if (table && Cpt().Assign(*table) == 0) CptToCi();
 }
 
 int KVR_noisyMAX::CptToCi() {

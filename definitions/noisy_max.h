@@ -6,10 +6,9 @@
 
 #include <vector>
 
-#include "core/ci_definition.h"
-#include "definitions/ci_support.h"
+#include "definitions/ci_block_definition.h"
 
-class KVR_noisyMAX : public KVR_ciDefinition {
+class KVR_noisyMAX : public KVR_ciBlockDefinition {
   public:
     static constexpr int kType = 146;
 
@@ -22,35 +21,22 @@ class KVR_noisyMAX : public KVR_ciDefinition {
     int GetType() const override { return kType; }
     const char* GetTypeName() const override { return "NOISY_MAX"; }
 
-    int AddParent(int parent) override;
-    int RemoveParent(int parent) override;
     int AbsorbParentEvidence(int parent) override;
     int MarginalizeParent(int parent) override;
     int ParentOutcomeInserted(int parent, int pos) override;
     int ParentOutcomeRemoved(int parent, int pos) override;
     int ParentOutcomesReordered(int parent, const KVR_intArray& order) override;
-    int ReorderParents(const KVR_intArray& order) override;
-    int CopyFrom(KVR_nodeDefinition* src) override { return ConvertFrom(src); }
     int RebuildFromParents() override;
-    int ConvertFrom(KVR_nodeDefinition* src) override;
     int InsertOutcome(int pos, const char* name) override;
     int RemoveOutcome(int pos) override;
     int ChangeOrderOfOutcomes(const KVR_intArray& order) override;
-    int SetDefinitionMatrix(const KVR_Dmatrix& m) override;
-    int SetDefinitionItems(const KVR_doubleArray& items) override;
     void CopyTableTo(KVR_nodeDefinition* target) override;
     int CiToCpt() override;
     int CptToCi() override;
-    KVR_Dmatrix* GetCpt() override;
 
     // ---- parameters ----
-    // Number of parents that own a block of rows (parents with outcomes).
-    int GetNumberOfParents() const { return blocks_.Count(); }
-    // First parameter row of parent i's block; -2 for an index outside the parents.
-    int GetParentRowOffset(int i) const;
-    // The cell lies in the last row of some parent block (always 0, ..., 0, 1).
-    int IsConstrainedCell(int index) const;
-    int IsConstrainedRow(int row) const;
+    // The row is the last of some parent block (always 0, ..., 0, 1).
+    int IsConstrainedRow(int row) const override;
     // Checks a candidate parameter table; the message goes into a buffer of size characters.
     int CheckParameters(const KVR_Dmatrix& m, char* message, int size);
 
@@ -66,8 +52,6 @@ class KVR_noisyMAX : public KVR_ciDefinition {
     // last entry is the distinguished outcome. Null for an index outside the parents.
     const KVR_intArray* GetParentOutcomeStrengths(int i) const;
     const std::vector<KVR_intArray>& GetStrengths() const { return strengths_; }
-    // The handle of the parent that owns block i, -2 outside the blocks.
-    int GetBlockParent(int i) const;
     // Renames what the rows stand for; the rows stay.
     int SetParentOutcomeStrengths(int i, const KVR_intArray& order);
     // Moves the rows with their outcomes: new row r is old row order[r].
@@ -90,18 +74,16 @@ class KVR_noisyMAX : public KVR_ciDefinition {
     };
     double TryStep(KVR_Dmatrix& parameters, const KVR_Dmatrix& target, int cell, double delta,
                    FitScratch& scratch) const;
-    // ConvertFrom without the change event: a copy must not tell the source's network.
-    int Convert(KVR_nodeDefinition* src, bool notify);
+    void TakeParametersFrom(KVR_nodeDefinition* src) override;
     // The derived table of parameters into out, shaped over the strengths; scratch holds the
     // cumulative rows (kept by the caller so that repeated computations do not allocate).
     int ComputeCpt(const KVR_Dmatrix& parameters, KVR_Dmatrix& out,
                    std::vector<double>& scratch) const;
-    int ExpectedRows() const;
-    int BlockSize(int i) const { return strengths_[static_cast<size_t>(i)].NumItems(); }
-    std::vector<int> BlockSizes() const;
+    void OnBlockAdded(int i, int firstRow, int rows) override;
+    void OnBlockRemoved(int i) override;
+    void OnBlocksReordered(const std::vector<int>& newToOld) override;
     // Every block's last row back to 0, ..., 0, 1.
     void ResetConstrainedRows();
-    void RemoveBlock(int i);
     // Folds the cumulative row combination into the leak and removes the parent's block.
     int FoldIntoLeak(int i, const std::vector<double>& weightsByRow);
     static void MoveCell(double* row, int columns, int cell, double delta);
@@ -109,5 +91,4 @@ class KVR_noisyMAX : public KVR_ciDefinition {
     bool IsShapedLikeTable(const KVR_Dmatrix& target) const;
 
     std::vector<KVR_intArray> strengths_;
-    ci_support::BlockParents blocks_;
 };

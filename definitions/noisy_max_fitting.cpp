@@ -42,7 +42,7 @@ void KVR_noisyMAX::MoveCell(double* row, int columns, int cell, double delta) {
 }
 
 bool KVR_noisyMAX::IsShapedLikeTable(const KVR_Dmatrix& target) const {
-    int parents = blocks_.Count();
+    int parents = GetNumberOfParents();
     if (target.GetNumberOfDimensions() != parents + 1) return false;
     for (int i = 0; i < parents; ++i)
         if (target.GetSizeOfDimension(i) != BlockSize(i)) return false;
@@ -54,7 +54,7 @@ bool KVR_noisyMAX::IsShapedLikeTable(const KVR_Dmatrix& target) const {
 // other parent in outcome 0; the leak from the column with every parent in its last outcome.
 void KVR_noisyMAX::BuildInitialParameters(const KVR_Dmatrix& target,
                                           KVR_Dmatrix& parameters) const {
-    int parents = blocks_.Count();
+    int parents = GetNumberOfParents();
     int n = target.GetSizeOfDimension(parents);
     int rows = 1;
     for (int d = 0; d < parents; ++d) rows += target.GetSizeOfDimension(d);
