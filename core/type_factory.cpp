@@ -5,6 +5,8 @@
 #include "core/node_definition.h"
 #include "core/node_value.h"
 #include "core/status_codes.h"
+#include "definitions/cast.h"
+#include "definitions/demorgan.h"
 #include "definitions/noisy_adder.h"
 #include "definitions/noisy_max.h"
 
@@ -21,9 +23,9 @@ KVR_definitionType g_definitions[] = {
     {146, "NOISY_MAX", true, 3, &MakeDefinitionOf<KVR_noisyMAX>, &CopyDefinitionOf<KVR_noisyMAX>},
     {274, "NOISY_ADDER", true, 3, &MakeDefinitionOf<KVR_noisyAdder>,
      &CopyDefinitionOf<KVR_noisyAdder>},
-    {520, "MAU", true, 7, nullptr, nullptr},      // KVR_mau
-    {50, "CAST", true, 3, nullptr, nullptr},      // KVR_cast
-    {82, "DEMORGAN", true, 3, nullptr, nullptr},  // KVR_demorgan
+    {520, "MAU", true, 7, nullptr, nullptr},  // KVR_mau
+    {50, "CAST", true, 3, &MakeDefinitionOf<KVR_cast>, &CopyDefinitionOf<KVR_cast>},
+    {82, "DEMORGAN", true, 3, &MakeDefinitionOf<KVR_demorgan>, &CopyDefinitionOf<KVR_demorgan>},
     {4, "EQUATION", false, 8, nullptr, nullptr},  // KVR_equation
     // The simultaneous-equation definition has no copy: a node holding one is dropped from a
     // copied network by its readiness check.
