@@ -9,9 +9,11 @@
 
 namespace {
 
-// Each pass lowers the distance strictly, so the search ends; the cap only keeps a table whose
-// distance shrinks by ever smaller amounts from holding the caller for good.
+// Each pass lowers the distance strictly or halves the step, so the search ends; these caps
+// only keep a table whose distance shrinks by ever smaller amounts, or one so large that every
+// pass is long, from holding the caller for good. The work cap counts derived-table cells.
 constexpr int kMaxFitPasses = 100000;
+constexpr long long kMaxFitCells = 1LL << 31;
 
 }  // namespace
 
@@ -102,7 +104,9 @@ int KVR_noisyMAX::FitParametersToCpt(const KVR_Dmatrix& target, KVR_Dmatrix& par
     BuildInitialParameters(target, parameters);
     int n = ci_support::Columns(parameters);
     FitScratch scratch;
-    for (int pass = 0; pass < kMaxFitPasses; ++pass) {
+    long long cellsPerTable = std::max(1, target.GetNumberOfItems());
+    long long work = 0;
+    for (int pass = 0; pass < kMaxFitPasses && work < kMaxFitCells; ++pass) {
         double distance = -1.0;
         if (ComputeCpt(parameters, scratch.table, scratch.cumulative) == 0)
             distance = CptDistance(scratch.table, target);
@@ -114,6 +118,7 @@ int KVR_noisyMAX::FitParametersToCpt(const KVR_Dmatrix& target, KVR_Dmatrix& par
                 double moved = parameters[i] + delta;
                 if (moved > 1.0 || moved < 0.0) continue;
                 double trial = TryStep(parameters, target, i, delta, scratch);
+                work += cellsPerTable;
                 if (trial < distance) {
                     distance = trial;
                     bestCell = i;

@@ -16,6 +16,7 @@ class NoisyAdderTest : public ::testing::Test {
     KVR_noisyAdder* Adder(int h) {
         return static_cast<KVR_noisyAdder*>(net.GetNode(h)->GetDefinition());
     }
+    KVR_nodeDefinition* Def(int h) { return net.GetNode(h)->GetDefinition(); }
     std::vector<double> Cpt(int h) { return Cells(*Adder(h)->GetCpt()); }
     std::vector<double> Params(int h) { return Cells(*Adder(h)->GetParameters()); }
     void SetParams(int h, std::vector<double> cells) {
@@ -124,16 +125,16 @@ TEST_F(NoisyAdderTest, CheckParametersHoldsTheDistinguishedRowsExactly) {
 
 TEST_F(NoisyAdderTest, ParentOutcomeEditsKeepTheDistinguishedRow) {
     BuildOneParent();
-    ASSERT_EQ(0, Adder(parent)->InsertOutcome(0, "x"));
+    ASSERT_EQ(0, Def(parent)->InsertOutcome(0, "x"));
     EXPECT_EQ((std::vector<int>{2}), Items(Adder(child)->GetDistinguishedStates()));
     ExpectCells({0, 1, 0, 0.2, 0.5, 0.3, 0, 1, 0, 0, 1, 0}, Params(child));
 
-    ASSERT_EQ(0, Adder(parent)->ChangeOrderOfOutcomes(IntList({2, 0, 1})));
+    ASSERT_EQ(0, Def(parent)->ChangeOrderOfOutcomes(IntList({2, 0, 1})));
     EXPECT_EQ((std::vector<int>{0}), Items(Adder(child)->GetDistinguishedStates()));
     ExpectCells({0, 1, 0, 0, 1, 0, 0.2, 0.5, 0.3, 0, 1, 0}, Params(child));
 
     // Removing the distinguished outcome makes outcome 0 distinguished.
-    ASSERT_EQ(0, Adder(parent)->RemoveOutcome(0));
+    ASSERT_EQ(0, Def(parent)->RemoveOutcome(0));
     EXPECT_EQ((std::vector<int>{0}), Items(Adder(child)->GetDistinguishedStates()));
     ExpectCells({0, 1, 0, 0.2, 0.5, 0.3, 0, 1, 0}, Params(child));
     Adder(child)->CheckConsistency(1);
@@ -165,7 +166,7 @@ TEST_F(NoisyAdderTest, ParentsAddReorderAndRemoveTheirBlocks) {
     int h = AddAdder("N");
     int a = AddParentNode("A");
     int b = AddParentNode("B");
-    ASSERT_EQ(0, Adder(b)->SetNumberOfOutcomes(3));
+    ASSERT_EQ(0, Def(b)->SetNumberOfOutcomes(3));
     ASSERT_EQ(0, net.AddArc(a, h));
     ASSERT_EQ(0, net.AddArc(b, h));
     const double u = 1 / 3.0;
