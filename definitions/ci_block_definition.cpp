@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/error_log.h"
 #include "core/network.h"
 #include "core/status_codes.h"
+#include "definitions/parent_table.h"
 
 int KVR_ciBlockDefinition::CleanUp(int deep) {
     if (deep) ClearBlocks();
@@ -58,24 +58,19 @@ bool KVR_ciBlockDefinition::HasSameBlocks(const KVR_ciBlockDefinition& other) co
 }
 
 void KVR_ciBlockDefinition::AddParentsOfNode() {
-    KVR_network* net = GetNetwork();
-    if (!net || !net->IsValidNodeHandle(GetHandle())) return;
-    KVR_intArray parents(*net->GetParents(GetHandle()));
-    for (int i = 0; i < parents.NumItems(); ++i)
-        if (int status = AddParent(parents[i]))
-            KVR_errorLog::Instance()->ReportError(status, "Parent could not be added");
+    OfferParents(GetNetwork(), GetHandle(), [this](int parent) { return AddParent(parent); });
 }
 
 int KVR_ciBlockDefinition::AddParent(int parent) {
     if (!IsReady()) return kNotReady;
     KVR_network* net = GetNetwork();
     if (!net || !net->GetNode(parent)) return kOutOfRange;
-    if (ci_support::KindOfParent(ci_support::ParentType(net, parent)) !=
+    if (ci_support::KindOfParent(KVR_parentTable::NodeType(net, parent)) !=
         ci_support::ParentKind::kTable)
         return kOutOfRange;
     if (ci_support::ParentPosition(net, GetHandle(), parent) < 0) return kOutOfRange;
     if (blocks_.Find(parent) >= 0) return kOutOfRange;
-    int m = ci_support::ParentOutcomeCount(net, parent);
+    int m = KVR_parentTable::OutcomeCount(net, parent);
     if (m < 1) return kNoError;
 
     int at = blocks_.InsertPosition(net, GetHandle(), parent);
@@ -129,7 +124,7 @@ int KVR_ciBlockDefinition::SetDefinitionMatrix(const KVR_Dmatrix& m) {
 
 int KVR_ciBlockDefinition::SetDefinitionItems(const KVR_doubleArray& items) {
     KVR_doubleArray& cells = GetParameters()->GetItems();
-    int count = std::min(cells.GetSize(), ci_support::ItemCount(items));
+    int count = std::min(cells.GetSize(), PrescribedLength(items));
     std::copy_n(items.Items(), count, cells.Items());
     InvalidateCpt();
     CheckReadiness(0);

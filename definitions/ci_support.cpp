@@ -7,6 +7,7 @@
 #include "core/node.h"
 #include "core/node_definition.h"
 #include "core/status_codes.h"
+#include "definitions/parent_table.h"
 
 namespace ci_support {
 
@@ -34,29 +35,8 @@ int NewTable(int rows, int columns, KVR_Dmatrix& out) {
 }  // namespace
 
 ParentKind KindOfParent(int type) {
-    switch (type) {
-        case 17:
-        case 18:
-        case 20:
-        case 146:
-        case 274:
-            return ParentKind::kTable;
-        case 8:
-            return ParentKind::kRefused;
-        default:
-            return ParentKind::kIgnored;
-    }
-}
-
-int ParentType(KVR_network* net, int parent) {
-    KVR_node* node = net ? net->GetNode(parent) : nullptr;
-    return node ? node->GetType() : 0;
-}
-
-int ParentOutcomeCount(KVR_network* net, int parent) {
-    KVR_node* node = net ? net->GetNode(parent) : nullptr;
-    if (!node || !node->GetDefinition()) return kOutOfRange;
-    return node->GetDefinition()->GetNumberOfOutcomes();
+    if (KVR_parentTable::IndexesType(type)) return ParentKind::kTable;
+    return type == 8 ? ParentKind::kRefused : ParentKind::kIgnored;
 }
 
 int ParentPosition(KVR_network* net, int child, int parent) {
@@ -66,7 +46,7 @@ int ParentPosition(KVR_network* net, int child, int parent) {
 }
 
 int AnswerForParentWithoutBlock(KVR_nodeDefinition& d, int parent, bool otherTypesRefused) {
-    switch (KindOfParent(ParentType(d.GetNetwork(), parent))) {
+    switch (KindOfParent(KVR_parentTable::NodeType(d.GetNetwork(), parent))) {
         case ParentKind::kTable:
             return ParentPosition(d.GetNetwork(), d.GetHandle(), parent) < 0 ? kOutOfRange
                                                                              : kNoError;
@@ -82,8 +62,9 @@ int AnswerForParentWithoutBlock(KVR_nodeDefinition& d, int parent, bool otherTyp
 
 bool GainsFirstBlock(KVR_nodeDefinition& d, int parent) {
     KVR_network* net = d.GetNetwork();
-    return KindOfParent(ParentType(net, parent)) == ParentKind::kTable &&
-           ParentPosition(net, d.GetHandle(), parent) >= 0 && ParentOutcomeCount(net, parent) > 0;
+    return KindOfParent(KVR_parentTable::NodeType(net, parent)) == ParentKind::kTable &&
+           ParentPosition(net, d.GetHandle(), parent) >= 0 &&
+           KVR_parentTable::OutcomeCount(net, parent) > 0;
 }
 
 void TakeOutcomesFrom(KVR_nodeDefinition* src, KVR_idArray& ids, KVR_network* net, int handle) {
@@ -193,10 +174,6 @@ int ReorderBlocks(KVR_Dmatrix& m, const std::vector<int>& blockSizes,
     }
     m.Swap(moved);
     return kNoError;
-}
-
-int ItemCount(const KVR_doubleArray& a) {
-    return a.NumItems() > 0 ? a.NumItems() : a.GetSize();
 }
 
 int CheckPermutation(const KVR_intArray& order, int n) {

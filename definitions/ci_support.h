@@ -23,10 +23,6 @@ enum class ParentKind {
     kIgnored,  // any other type: nothing changes
 };
 ParentKind KindOfParent(int type);
-// The parent's definition type, 0 when the handle names no node or the node has no definition.
-int ParentType(KVR_network* net, int parent);
-// The outcome count of the parent's definition, or a negative status.
-int ParentOutcomeCount(KVR_network* net, int parent);
 // The parent's position in the child's parent list, or -2.
 int ParentPosition(KVR_network* net, int child, int parent);
 
@@ -83,10 +79,6 @@ void SetUnitRow(KVR_Dmatrix& m, int row, int one);
 // Number of columns of a two-dimensional table, 0 for any other.
 int Columns(const KVR_Dmatrix& m);
 int Rows(const KVR_Dmatrix& m);
-
-// The length of an array argument: its item count, or its allocated size when it was filled
-// slot by slot.
-int ItemCount(const KVR_doubleArray& a);
 
 // 0 when order holds each of 0..n-1 exactly once in its first n items and has n items.
 int CheckPermutation(const KVR_intArray& order, int n);

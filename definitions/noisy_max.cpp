@@ -7,12 +7,11 @@
 #include "core/node.h"
 #include "core/node_value.h"
 #include "core/status_codes.h"
+#include "definitions/parent_table.h"
 
 using ci_support::ParentKind;
 
 namespace {
-
-constexpr int kEvidenceFlags = KVR_nodeValue::kEvidence | KVR_nodeValue::kPropagatedEvidence;
 
 // Tail sums of a row, as MakeCumulative forms them: c(k) = p(k) + c(k+1), never below 0.
 void CumulativeRow(const double* p, double* c, int n) {
@@ -375,9 +374,8 @@ int KVR_noisyMAX::FoldIntoLeak(int i, const std::vector<double>& weightsByRow) {
 }
 
 int KVR_noisyMAX::AbsorbParentEvidence(int parent) {
-    KVR_node* node = GetNetwork() ? GetNetwork()->GetNode(parent) : nullptr;
-    KVR_nodeValue* value = node ? node->GetValue() : nullptr;
-    if (!value || !(value->GetValueFlags() & kEvidenceFlags)) return kOutOfRange;
+    if (!KVR_parentTable::HoldsEvidence(GetNetwork(), parent)) return kOutOfRange;
+    KVR_nodeValue* value = GetNetwork()->GetNode(parent)->GetValue();
     if (!IsReady()) return kNotReady;
     int i = FindBlock(parent);
     if (i < 0) return ci_support::AnswerForParentWithoutBlock(*this, parent, false);
@@ -392,8 +390,7 @@ int KVR_noisyMAX::AbsorbParentEvidence(int parent) {
 int KVR_noisyMAX::MarginalizeParent(int parent) {
     KVR_node* node = GetNetwork() ? GetNetwork()->GetNode(parent) : nullptr;
     if (!node) return kOutOfRange;
-    KVR_nodeValue* value = node->GetValue();
-    if (value && (value->GetValueFlags() & kEvidenceFlags)) return kOutOfRange;
+    if (KVR_parentTable::HoldsEvidence(GetNetwork(), parent)) return kOutOfRange;
     int type = node->GetType();
     if (type == 8) return kOutOfRange;
     if (type != 18 && type != 20 && type != 146 && type != 274) return kNoError;

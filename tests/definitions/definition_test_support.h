@@ -1,62 +1,16 @@
-// Shared set-up of the definition tests: a network whose nodes get a test value (type 3, with
-// settable evidence), helpers to build nodes and arcs, and comparisons of tables with numbers
-// worked out by hand.
+// What the tests of the noisy and gate definitions add to the shared definition fixtures:
+// tables written out cell by cell, comparisons of cell lists and evidence on a parent.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "../core/network_test_support.h"
-#include "vorne.h"
+#include "definitions_test_support.h"
 
 namespace vorne_test {
 
-// Gives the chance definitions a value class while the test runs.
-class ScopedChanceValue {
-  public:
-    ScopedChanceValue() {
-        KVR_typeFactory::RegisterValue(3, &MakeValueOf<TestValue<3>>, &CopyValueOf<TestValue<3>>,
-                                       &make_, &copy_);
-    }
-    ~ScopedChanceValue() { KVR_typeFactory::RegisterValue(3, make_, copy_); }
-    ScopedChanceValue(const ScopedChanceValue&) = delete;
-    ScopedChanceValue& operator=(const ScopedChanceValue&) = delete;
-
-  private:
-    KVR_valueMaker make_ = nullptr;
-    KVR_valueCopier copy_ = nullptr;
-};
-
-inline KVR_intArray IntList(std::vector<int> items) {
-    KVR_intArray out;
-    for (int i : items) out.Add(i);
-    return out;
-}
-
-inline KVR_doubleArray DoubleList(std::vector<double> items) {
-    KVR_doubleArray out;
-    for (double d : items) out.Add(d);
-    return out;
-}
-
-inline KVR_stringArray StringList(std::vector<const char*> items) {
-    KVR_stringArray out;
-    for (const char* s : items) out.Add(s);
-    return out;
-}
-
-inline std::vector<double> Cells(const KVR_Dmatrix& m) {
-    const KVR_doubleArray& items = m.GetItems();
-    return std::vector<double>(items.Items(), items.Items() + m.GetNumberOfItems());
-}
-
-inline std::vector<int> Dims(const KVR_Dmatrix& m) {
-    const KVR_intArray& dims = m.GetDimensions();
-    return std::vector<int>(dims.Items(), dims.Items() + m.GetNumberOfDimensions());
-}
-
-// A rows x columns table holding the given cells in row order.
+// A table of the given sizes holding the given cells in table order.
 inline KVR_Dmatrix Table(std::vector<int> dims, std::vector<double> cells) {
     KVR_Dmatrix m;
     EXPECT_EQ(0, m.Setup(dims.data(), static_cast<int>(dims.size())));

@@ -28,7 +28,7 @@ class GateTest : public ::testing::Test {
         return out;
     }
 
-    ScopedChanceValue values;
+    ScopedDefinitionTypes types;
     KVR_network net;
 };
 
@@ -58,18 +58,18 @@ TEST_F(GateTest, DeMorganCombinesCausesBeforeInhibitors) {
     ExpectCells({0.5, 0.5, 0.5, 0.5}, TrueColumn(d));  // new parents have no effect
 
     ASSERT_EQ(0, DeMorgan(d)->SetPriorBelief(0.1));
-    ASSERT_EQ(
-        0, DeMorgan(d)->SetParentTypes(IntList({KVR_demorgan::kCause, KVR_demorgan::kInhibitor})));
-    ASSERT_EQ(0, DeMorgan(d)->SetParentWeights(DoubleList({0.8, 0.5})));
+    ASSERT_EQ(0,
+              DeMorgan(d)->SetParentTypes(Ints({KVR_demorgan::kCause, KVR_demorgan::kInhibitor})));
+    ASSERT_EQ(0, DeMorgan(d)->SetParentWeights(Doubles({0.8, 0.5})));
     // Columns (cause, inhibitor): TT, TF, FT, FF.
     ExpectCells({0.41, 0.82, 0.05, 0.1}, TrueColumn(d));
 
-    ASSERT_EQ(0, DeMorgan(d)->SetParentTypes(
-                     IntList({KVR_demorgan::kBarrier, KVR_demorgan::kRequirement})));
+    ASSERT_EQ(
+        0, DeMorgan(d)->SetParentTypes(Ints({KVR_demorgan::kBarrier, KVR_demorgan::kRequirement})));
     // A barrier acts when False, a requirement lowers p when False.
     ExpectCells({0.1, 0.05, 0.82, 0.41}, TrueColumn(d));
 
-    ASSERT_EQ(0, DeMorgan(d)->SetParentTypes(IntList({7, -1})));  // no effect
+    ASSERT_EQ(0, DeMorgan(d)->SetParentTypes(Ints({7, -1})));  // no effect
     ExpectCells({0.1, 0.1, 0.1, 0.1}, TrueColumn(d));
 }
 
@@ -78,19 +78,19 @@ TEST_F(GateTest, CastMovesFromTheBaseline) {
     int p = net.AddNode(KVR_cast::kType, "p");
     int q = net.AddNode(KVR_cast::kType, "q");
     ASSERT_EQ(0, net.AddArc(p, c));
-    ASSERT_EQ(0, Cast(c)->SetPositiveWeights(DoubleList({0.6})));
-    ASSERT_EQ(0, Cast(c)->SetNegativeWeights(DoubleList({-0.4})));
+    ASSERT_EQ(0, Cast(c)->SetPositiveWeights(Doubles({0.6})));
+    ASSERT_EQ(0, Cast(c)->SetNegativeWeights(Doubles({-0.4})));
     ExpectCells({0.8, 0.3}, TrueColumn(c));
 
     ASSERT_EQ(0, net.AddArc(q, c));
-    ASSERT_EQ(0, Cast(c)->SetPositiveWeights(DoubleList({1.0, -1.0})));
+    ASSERT_EQ(0, Cast(c)->SetPositiveWeights(Doubles({1.0, -1.0})));
     ASSERT_EQ(0, Cast(c)->SetBaseline(0.25));
     std::vector<double> column = TrueColumn(c);
     EXPECT_DOUBLE_EQ(0.25, column[0]);  // X = 0 and Y = 0: the baseline
     for (double v : column) EXPECT_TRUE(std::isfinite(v));
 
     // Weights outside [-1, 1] leave no direction either.
-    ASSERT_EQ(0, Cast(c)->SetPositiveWeights(DoubleList({2.0, -1.0})));
+    ASSERT_EQ(0, Cast(c)->SetPositiveWeights(Doubles({2.0, -1.0})));
     EXPECT_DOUBLE_EQ(0.25, TrueColumn(c)[0]);
 }
 
@@ -108,11 +108,11 @@ TEST_F(GateTest, SettersCheckLengthsAndRanges) {
         {"prior 1.01", DeMorgan(d)->SetPriorBelief(1.01) - kOutOfRange},
         {"prior -0.1", DeMorgan(d)->SetPriorBelief(-0.1) - kOutOfRange},
         {"prior NaN", DeMorgan(d)->SetPriorBelief(std::nan("")) - kOutOfRange},
-        {"two weights", DeMorgan(d)->SetParentWeights(DoubleList({1, 1})) - kOutOfRange},
+        {"two weights", DeMorgan(d)->SetParentWeights(Doubles({1, 1})) - kOutOfRange},
         {"no kinds", DeMorgan(d)->SetParentTypes(KVR_intArray()) - kOutOfRange},
         {"baseline 0", Cast(c)->SetBaseline(0.0)},
         {"baseline 2", Cast(c)->SetBaseline(2.0) - kOutOfRange},
-        {"two positive", Cast(c)->SetPositiveWeights(DoubleList({1, 1})) - kOutOfRange},
+        {"two positive", Cast(c)->SetPositiveWeights(Doubles({1, 1})) - kOutOfRange},
         {"no negative", Cast(c)->SetNegativeWeights(KVR_doubleArray()) - kOutOfRange},
     };
     for (const Case& k : cases) EXPECT_EQ(0, k.status) << k.name;
@@ -124,7 +124,10 @@ TEST_F(GateTest, ParentsOfAnotherTypeAreRefused) {
     int d = net.AddNode(KVR_demorgan::kType, "d");
     int c = net.AddNode(KVR_cast::kType, "c");
     int noisy = net.AddNode(KVR_noisyMAX::kType, "noisy");
+    int cpt = net.AddNode(18, "cpt");
+    EXPECT_EQ(kWrongNodeType, DeMorgan(d)->AddParent(cpt));
     EXPECT_EQ(kWrongNodeType, net.AddArc(noisy, d));
+    EXPECT_EQ(kWrongNodeType, net.AddArc(cpt, c));
     EXPECT_EQ(kWrongNodeType, net.AddArc(c, d));
     EXPECT_EQ(kWrongNodeType, net.AddArc(d, c));
     EXPECT_EQ(0, net.NumberOfParents(d));
@@ -139,11 +142,11 @@ TEST_F(GateTest, ParentEditsKeepListsAndTableInStep) {
     ASSERT_EQ(0, net.AddArc(a, d));
     ASSERT_EQ(0, net.AddArc(b, d));
     ASSERT_EQ(0, DeMorgan(d)->SetPriorBelief(0.1));
-    ASSERT_EQ(
-        0, DeMorgan(d)->SetParentTypes(IntList({KVR_demorgan::kCause, KVR_demorgan::kInhibitor})));
-    ASSERT_EQ(0, DeMorgan(d)->SetParentWeights(DoubleList({0.8, 0.5})));
+    ASSERT_EQ(0,
+              DeMorgan(d)->SetParentTypes(Ints({KVR_demorgan::kCause, KVR_demorgan::kInhibitor})));
+    ASSERT_EQ(0, DeMorgan(d)->SetParentWeights(Doubles({0.8, 0.5})));
 
-    ASSERT_EQ(0, net.ChangeOrderOfParents(d, IntList({1, 0})));
+    ASSERT_EQ(0, net.ChangeOrderOfParents(d, Ints({1, 0})));
     EXPECT_EQ((std::vector<int>{KVR_demorgan::kInhibitor, KVR_demorgan::kCause}),
               Items(DeMorgan(d)->GetParentTypes()));
     // Columns (inhibitor, cause): TT, TF, FT, FF.
@@ -157,7 +160,7 @@ TEST_F(GateTest, ParentEditsKeepListsAndTableInStep) {
     // A rebuild gives every parent weight 1.0.
     ASSERT_EQ(0, DeMorgan(d)->RebuildFromParents());
     ExpectCells({1.0, 0.1}, TrueColumn(d));
-    ASSERT_EQ(0, DeMorgan(d)->SetParentTypes(IntList({9})));
+    ASSERT_EQ(0, DeMorgan(d)->SetParentTypes(Ints({9})));
     EXPECT_EQ(kOutOfRange, DeMorgan(d)->RebuildFromParents());
     EXPECT_EQ(1, DeMorgan(d)->GetParentWeights().NumItems());
     EXPECT_EQ(4, DeMorgan(d)->GetSize());
@@ -176,7 +179,7 @@ TEST_F(GateTest, TypeChangeToAGateKeepsTheTableMatchingTheParents) {
     EXPECT_EQ((std::vector<int>{2, 2}), Dims(*DeMorgan(c)->GetDefinitionMatrixPointer()));
     ExpectCells({0.5, 0.5}, TrueColumn(c));
     // A copied gate keeps its numbers.
-    ASSERT_EQ(0, DeMorgan(d)->SetParentWeights(DoubleList({0.4})));
+    ASSERT_EQ(0, DeMorgan(d)->SetParentWeights(Doubles({0.4})));
     KVR_network copy(net);
     auto* copied = static_cast<KVR_demorgan*>(copy.GetNode(d)->GetDefinition());
     EXPECT_EQ(0.4, copied->GetParentWeights()[0]);
@@ -196,17 +199,17 @@ TEST_F(GateTest, UnsupportedOperationsAnswerWrongNodeType) {
             def->RemoveOutcome(0),
             def->RenameOutcome(0, "x"),
             def->SetNumberOfOutcomes(3),
-            def->ChangeOrderOfOutcomes(IntList({1, 0})),
+            def->ChangeOrderOfOutcomes(Ints({1, 0})),
             def->AbsorbParentEvidence(h),
             def->MarginalizeParent(h),
             def->ParentOutcomeInserted(h, 0),
             def->ParentOutcomeRemoved(h, 0),
-            def->ParentOutcomesReordered(h, IntList({1, 0})),
+            def->ParentOutcomesReordered(h, Ints({1, 0})),
             def->RemoveInvalidParents(),
             def->SetDefinitionMatrix(m),
-            def->SetDefinitionItems(DoubleList({1})),
-            def->SetDefinitionStrings(StringList({"True"})),
-            def->SetDefinitionInts(IntList({0})),
+            def->SetDefinitionItems(Doubles({1})),
+            def->SetDefinitionStrings(Strings({"True"})),
+            def->SetDefinitionInts(Ints({0})),
         };
         for (int answer : answers) EXPECT_EQ(kWrongNodeType, answer);
     }

@@ -34,7 +34,7 @@ class NoisyAdderTest : public ::testing::Test {
         SetParams(child, {0.2, 0.5, 0.3, 0, 1, 0, 0, 1, 0});
     }
 
-    ScopedChanceValue values;
+    ScopedDefinitionTypes types;
     KVR_network net;
     int parent = -1, child = -1;
 };
@@ -68,7 +68,7 @@ TEST_F(NoisyAdderTest, BothRulesCombineTheActiveRows) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.function);
         ASSERT_EQ(0, Adder(child)->SetFunction(c.function));
-        ASSERT_EQ(0, Adder(child)->SetWeights(DoubleList(c.weights)));
+        ASSERT_EQ(0, Adder(child)->SetWeights(Doubles(c.weights)));
         ExpectCells(c.cpt, Cpt(child));
         for (double v : Cpt(child)) EXPECT_TRUE(std::isfinite(v));
     }
@@ -92,7 +92,7 @@ TEST_F(NoisyAdderTest, SingleFaultWithTwoActiveParentsGivesTheLeak) {
 
 TEST_F(NoisyAdderTest, WeightsOfTheWrongLengthAreRefused) {
     BuildOneParent();
-    EXPECT_EQ(kOutOfRange, Adder(child)->SetWeights(DoubleList({1, 1, 1, 1, 1})));
+    EXPECT_EQ(kOutOfRange, Adder(child)->SetWeights(Doubles({1, 1, 1, 1, 1})));
     EXPECT_EQ(kOutOfRange, Adder(child)->SetWeights(KVR_doubleArray()));
     EXPECT_EQ(2, Adder(child)->GetWeights().NumItems());
 }
@@ -129,7 +129,7 @@ TEST_F(NoisyAdderTest, ParentOutcomeEditsKeepTheDistinguishedRow) {
     EXPECT_EQ((std::vector<int>{2}), Items(Adder(child)->GetDistinguishedStates()));
     ExpectCells({0, 1, 0, 0.2, 0.5, 0.3, 0, 1, 0, 0, 1, 0}, Params(child));
 
-    ASSERT_EQ(0, Def(parent)->ChangeOrderOfOutcomes(IntList({2, 0, 1})));
+    ASSERT_EQ(0, Def(parent)->ChangeOrderOfOutcomes(Ints({2, 0, 1})));
     EXPECT_EQ((std::vector<int>{0}), Items(Adder(child)->GetDistinguishedStates()));
     ExpectCells({0, 1, 0, 0, 1, 0, 0.2, 0.5, 0.3, 0, 1, 0}, Params(child));
 
@@ -147,7 +147,7 @@ TEST_F(NoisyAdderTest, OwnOutcomeEditsFollowTheDistinguishedState) {
     EXPECT_EQ(2, Adder(child)->GetDistinguishedState());
     ExpectCells({0, 0.2, 0.5, 0.3, 0, 0, 1, 0, 0, 0, 1, 0}, Params(child));
 
-    ASSERT_EQ(0, Adder(child)->ChangeOrderOfOutcomes(IntList({2, 0, 1, 3})));
+    ASSERT_EQ(0, Adder(child)->ChangeOrderOfOutcomes(Ints({2, 0, 1, 3})));
     EXPECT_EQ(0, Adder(child)->GetDistinguishedState());
 
     ASSERT_EQ(0, Adder(child)->RemoveOutcome(0));
@@ -172,9 +172,9 @@ TEST_F(NoisyAdderTest, ParentsAddReorderAndRemoveTheirBlocks) {
     const double u = 1 / 3.0;
     ExpectCells({u, u, u, 0, 1, 0, u, u, u, u, u, u, 0, 1, 0, 0, 1, 0}, Params(h));
     EXPECT_EQ((std::vector<int>{1, 2}), Items(Adder(h)->GetDistinguishedStates()));
-    ASSERT_EQ(0, Adder(h)->SetWeights(DoubleList({2, 3, 4})));
+    ASSERT_EQ(0, Adder(h)->SetWeights(Doubles({2, 3, 4})));
 
-    ASSERT_EQ(0, net.ChangeOrderOfParents(h, IntList({1, 0})));
+    ASSERT_EQ(0, net.ChangeOrderOfParents(h, Ints({1, 0})));
     EXPECT_EQ((std::vector<int>{2, 1}), Items(Adder(h)->GetDistinguishedStates()));
     ExpectCells({3, 2, 4}, std::vector<double>(Adder(h)->GetWeights().Items(),
                                                Adder(h)->GetWeights().Items() + 3));
@@ -191,7 +191,7 @@ TEST_F(NoisyAdderTest, ParentsAddReorderAndRemoveTheirBlocks) {
 TEST_F(NoisyAdderTest, ConversionsTakeWhatTheSourceCanGive) {
     BuildOneParent();
     ASSERT_EQ(0, Adder(child)->SetFunction(KVR_noisyAdder::kSingleFault));
-    ASSERT_EQ(0, Adder(child)->SetWeights(DoubleList({2, 5})));
+    ASSERT_EQ(0, Adder(child)->SetWeights(Doubles({2, 5})));
     KVR_network copy(net);
     auto* d = static_cast<KVR_noisyAdder*>(copy.GetNode(child)->GetDefinition());
     ExpectCells(Params(child), Cells(*d->GetParameters()));

@@ -33,7 +33,7 @@ class NoisyMaxTest : public ::testing::Test {
         SetParams(child, {0.8, 0.2, 0, 1, 0.1, 0.9});
     }
 
-    ScopedChanceValue values;
+    ScopedDefinitionTypes types;
     KVR_network net;
     int parent = -1, child = -1;
 };
@@ -90,22 +90,22 @@ TEST_F(NoisyMaxTest, DerivedTableFollowsTheNoisyMaxRule) {
 
 TEST_F(NoisyMaxTest, StrengthOrdersRenameOrMoveTheRows) {
     BuildOneParent();
-    ASSERT_EQ(0, Max(child)->SetParentOutcomeStrengths(0, IntList({1, 0})));
+    ASSERT_EQ(0, Max(child)->SetParentOutcomeStrengths(0, Ints({1, 0})));
     ExpectCells({0.1, 0.9, 0.82, 0.18}, Cpt(child));
     ExpectCells({0.8, 0.2, 0, 1, 0.1, 0.9}, Params(child));
 
-    ASSERT_EQ(0, Max(child)->SetParentOutcomeStrengths(0, IntList({0, 1})));
-    ASSERT_EQ(0, Max(child)->ChangeParentOutcomeStrengths(0, IntList({1, 0})));
+    ASSERT_EQ(0, Max(child)->SetParentOutcomeStrengths(0, Ints({0, 1})));
+    ASSERT_EQ(0, Max(child)->ChangeParentOutcomeStrengths(0, Ints({1, 0})));
     EXPECT_EQ((std::vector<int>{1, 0}), Strengths(child, 0));
     ExpectCells({0, 1, 0, 1, 0.1, 0.9}, Params(child));
     ExpectCells({0.1, 0.9, 0.1, 0.9}, Cpt(child));
 
     for (auto bad : {std::vector<int>{0}, {0, 0}, {0, 2}, {1, 0, 2}}) {
-        EXPECT_EQ(kOutOfRange, Max(child)->SetParentOutcomeStrengths(0, IntList(bad)));
-        EXPECT_EQ(kOutOfRange, Max(child)->ChangeParentOutcomeStrengths(0, IntList(bad)));
+        EXPECT_EQ(kOutOfRange, Max(child)->SetParentOutcomeStrengths(0, Ints(bad)));
+        EXPECT_EQ(kOutOfRange, Max(child)->ChangeParentOutcomeStrengths(0, Ints(bad)));
     }
-    EXPECT_EQ(kOutOfRange, Max(child)->SetParentOutcomeStrengths(1, IntList({0, 1})));
-    EXPECT_EQ(kOutOfRange, Max(child)->ChangeParentOutcomeStrengths(-1, IntList({0, 1})));
+    EXPECT_EQ(kOutOfRange, Max(child)->SetParentOutcomeStrengths(1, Ints({0, 1})));
+    EXPECT_EQ(kOutOfRange, Max(child)->ChangeParentOutcomeStrengths(-1, Ints({0, 1})));
 }
 
 TEST_F(NoisyMaxTest, CheckParametersNamesTheFirstFault) {
@@ -159,7 +159,7 @@ TEST_F(NoisyMaxTest, NetParametersFoldInTheLeak) {
     SetParams(child, {0.5, 0.5, 0, 1, 0.5, 0.5});
     ASSERT_EQ(0, Max(child)->SetNetParameters(folded));
     ExpectCells({0.8, 0.2, 0, 1, 0.1, 0.9}, Params(child));
-    EXPECT_EQ(kOutOfRange, Max(child)->SetNetParameters(DoubleList({0.82, 0.18, 0.1, 0.9, 0.5})));
+    EXPECT_EQ(kOutOfRange, Max(child)->SetNetParameters(Doubles({0.82, 0.18, 0.1, 0.9, 0.5})));
 }
 
 TEST_F(NoisyMaxTest, NetParametersOverALeakWithoutTailKeepDefinedValues) {
@@ -211,7 +211,7 @@ TEST_F(NoisyMaxTest, OwnOutcomeEditsKeepTheConstrainedRows) {
     Max(child)->CheckConsistency(1);
     EXPECT_TRUE(Max(child)->IsConsistent());
 
-    ASSERT_EQ(0, Max(child)->ChangeOrderOfOutcomes(IntList({2, 0, 1})));
+    ASSERT_EQ(0, Max(child)->ChangeOrderOfOutcomes(Ints({2, 0, 1})));
     ExpectCells({0, 0.8, 0.2, 0, 0, 1, 0, 0.1, 0.9}, Params(child));
     EXPECT_STREQ("high", (*Max(child)->GetOutcomesNames())[0]);
 
@@ -227,7 +227,7 @@ TEST_F(NoisyMaxTest, ParentOutcomeEditsFollowTheStrengths) {
     ExpectCells({0.8, 0.2, 0, 1, 0, 1, 0.1, 0.9}, Params(child));
     ExpectCells({0.1, 0.9, 0.82, 0.18, 0.1, 0.9}, Cpt(child));
 
-    ASSERT_EQ(0, Max(parent)->ChangeOrderOfOutcomes(IntList({2, 1, 0})));
+    ASSERT_EQ(0, Max(parent)->ChangeOrderOfOutcomes(Ints({2, 1, 0})));
     EXPECT_EQ((std::vector<int>{1, 2, 0}), Strengths(child, 0));
     ExpectCells({0.1, 0.9, 0.82, 0.18, 0.1, 0.9}, Cpt(child));
 
@@ -248,7 +248,7 @@ TEST_F(NoisyMaxTest, BlocksFollowTheParentsThroughReorderAndRemoval) {
     SetParams(h, {0.6, 0.4, 0, 1, 0.3, 0.7, 0.2, 0.8, 0, 1, 0.5, 0.5});
     std::vector<double> before = Cpt(h);
 
-    ASSERT_EQ(0, net.ChangeOrderOfParents(h, IntList({1, 0})));
+    ASSERT_EQ(0, net.ChangeOrderOfParents(h, Ints({1, 0})));
     ExpectCells({0.3, 0.7, 0.2, 0.8, 0, 1, 0.6, 0.4, 0, 1, 0.5, 0.5}, Params(h));
     EXPECT_EQ(b, Max(h)->GetBlockParent(0));
     EXPECT_EQ((std::vector<int>{3, 2, 2}), Dims(*Max(h)->GetCpt()));
@@ -273,7 +273,7 @@ TEST_F(NoisyMaxTest, RefusesParentsWithoutATable) {
 
 TEST_F(NoisyMaxTest, CopiesKeepParametersAndStrengths) {
     BuildOneParent();
-    ASSERT_EQ(0, Max(child)->SetParentOutcomeStrengths(0, IntList({1, 0})));
+    ASSERT_EQ(0, Max(child)->SetParentOutcomeStrengths(0, Ints({1, 0})));
     KVR_network copy(net);
     auto* d = static_cast<KVR_noisyMAX*>(copy.GetNode(child)->GetDefinition());
     ExpectCells(Params(child), Cells(*d->GetParameters()));
@@ -333,6 +333,66 @@ TEST_F(NoisyMaxTest, TrialsLeaveTheParametersAsTheyWere) {
     EXPECT_GT(Max(child)->TryStep(params, target, 0, 0.1), 0.0);
     ExpectCells({0.8, 0.2, 0, 1, 0.1, 0.9}, Cells(params), 0.0);
     EXPECT_EQ(-1.0, KVR_noisyMAX::CptDistance(Table({2}, {1, 0}), Table({3}, {1, 0, 0})));
+}
+
+}  // namespace
+
+namespace {
+
+// Conversions through the node's type change, between a CPT and a noisy-MAX.
+class NoisyMaxConversionTest : public ::testing::Test {
+  protected:
+    // A three-outcome CPT C over two binary CPT parents, holding the table of the noisy-MAX
+    // parameters A0 (0.5, 0.3, 0.2), B0 (0.2, 0.2, 0.6), leak (0.1, 0.1, 0.8).
+    int BuildCpt(KVR_network& net) {
+        int a = net.AddNode(18, "A");
+        int b = net.AddNode(18, "B");
+        int c = net.AddNode(18, "C");
+        EXPECT_EQ(0, net.GetNode(c)->GetDefinition()->SetNumberOfOutcomes(3));
+        EXPECT_EQ(0, net.AddArc(a, c));
+        EXPECT_EQ(0, net.AddArc(b, c));
+        KVR_Dmatrix& m = *net.GetNode(c)->GetDefinition()->GetDefinitionMatrixPointer();
+        std::vector<double> cells = kTable;
+        for (size_t i = 0; i < cells.size(); ++i) m[static_cast<int>(i)] = cells[i];
+        return c;
+    }
+    const std::vector<double> kTable = {0.64, 0.264, 0.096, 0.55, 0.29, 0.16,
+                                        0.28, 0.24,  0.48,  0.1,  0.1,  0.8};
+    ScopedDefinitionTypes types;
+};
+
+TEST_F(NoisyMaxConversionTest, ACptBecomesFittedParameters) {
+    KVR_network first, second;
+    int c = BuildCpt(first);
+    BuildCpt(second);
+    ASSERT_EQ(0, first.GetNode(c)->ChangeType(KVR_noisyMAX::kType));
+    ASSERT_EQ(0, second.GetNode(c)->ChangeType(KVR_noisyMAX::kType));
+    auto* max = static_cast<KVR_noisyMAX*>(first.GetNode(c)->GetDefinition());
+    ExpectCells(kTable, Cells(*max->GetCpt()), 1e-3);
+    ExpectCells({0.5, 0.3, 0.2, 0, 0, 1, 0.2, 0.2, 0.6, 0, 0, 1, 0.1, 0.1, 0.8},
+                Cells(*max->GetParameters()), 1e-2);
+    auto* other = static_cast<KVR_noisyMAX*>(second.GetNode(c)->GetDefinition());
+    EXPECT_EQ(Cells(*max->GetParameters()), Cells(*other->GetParameters()));
+    max->CheckConsistency(1);
+    EXPECT_TRUE(max->IsConsistent());
+
+    // And back: the CPT takes the derived table.
+    std::vector<double> derived = Cells(*max->GetCpt());
+    ASSERT_EQ(0, first.GetNode(c)->ChangeType(18));
+    ExpectCells(derived, Cells(*first.GetNode(c)->GetDefinition()->GetDefinitionMatrixPointer()));
+}
+
+TEST_F(NoisyMaxConversionTest, AParentThatBecomesAUtilityLosesItsBlock) {
+    KVR_network net;
+    int c = BuildCpt(net);
+    ASSERT_EQ(0, net.GetNode(c)->ChangeType(KVR_noisyMAX::kType));
+    int a = net.FindNode("A");
+    ASSERT_EQ(0, net.GetNode(a)->ChangeType(8));
+    auto* max = static_cast<KVR_noisyMAX*>(net.GetNode(c)->GetDefinition());
+    EXPECT_EQ(1, net.NumberOfParents(c));
+    EXPECT_EQ(1, max->GetNumberOfParents());
+    EXPECT_EQ((std::vector<int>{2, 3}), Dims(*max->GetCpt()));
+    EXPECT_EQ(3, max->GetParameters()->GetSizeOfDimension(0));
 }
 
 }  // namespace
