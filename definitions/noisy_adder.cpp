@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/error_log.h"
 #include "core/network.h"
 #include "core/node.h"
 #include "core/status_codes.h"

@@ -58,6 +58,9 @@ class KVR_noisyMAX : public KVR_ciBlockDefinition {
     int ChangeParentOutcomeStrengths(int i, const KVR_intArray& order);
 
     // ---- fitting ----
+    // Rebuilds parameters from target (shaped like this node's table: the blocks' outcome
+    // counts, then the outcomes) by a greedy search that starts with the given step and halves
+    // it down to threshold. -2 with parameters unchanged for a target of another shape.
     int FitParametersToCpt(const KVR_Dmatrix& target, KVR_Dmatrix& parameters, double step,
                            double threshold);
     // The distance a move of delta on a parameter cell would reach, the move not kept.
