@@ -1,6 +1,7 @@
 #include "definitions/ci_support.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "core/network.h"
@@ -84,23 +85,28 @@ int BlockParents::Find(int parent) const {
     return at == handles_.end() ? -1 : static_cast<int>(at - handles_.begin());
 }
 
+// Parents are normally added in list order, so the search runs from the last block and
+// usually stops there at once.
 int BlockParents::InsertPosition(KVR_network* net, int child, int parent) const {
     int position = ParentPosition(net, child, parent);
-    for (int i = 0; i < Count(); ++i)
-        if (ParentPosition(net, child, Handle(i)) > position) return i;
-    return Count();
+    int at = Count();
+    while (at > 0 && ParentPosition(net, child, Handle(at - 1)) > position) --at;
+    return at;
 }
 
 std::vector<int> BlockParents::OrderByParentList(KVR_network* net, int child) const {
-    std::vector<int> order(handles_.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
     // A block whose parent left the list (its arc is being taken down) keeps its place at
     // the end, in its old relative order.
-    auto key = [&](int block) {
-        int position = ParentPosition(net, child, Handle(block));
-        return position >= 0 ? position : 1 << 30;
-    };
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return key(a) < key(b); });
+    std::vector<int> keys(handles_.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        int position = ParentPosition(net, child, handles_[i]);
+        keys[i] = position >= 0 ? position : INT_MAX;
+    }
+    std::vector<int> order(handles_.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return keys[static_cast<size_t>(a)] < keys[static_cast<size_t>(b)];
+    });
     return order;
 }
 
@@ -214,8 +220,9 @@ int CheckParameterTable(const KVR_Dmatrix& current, const KVR_Dmatrix& candidate
     bool sameShape = candidate.GetNumberOfDimensions() == dims;
     for (int d = 0; sameShape && d < dims; ++d)
         sameShape = candidate.GetSizeOfDimension(d) == current.GetSizeOfDimension(d);
-    if (!sameShape || dims != 2)
-        return WriteMessage(message, size, "Inappropirate Dmatrix size", kOutOfRange);
+    if (!sameShape) return WriteMessage(message, size, "Inappropirate Dmatrix size", kOutOfRange);
+    if (candidate.GetNumberOfItems() == 0) return WriteMessage(message, size, "Ok", kNoError);
+    if (dims != 2) return WriteMessage(message, size, "Inappropirate Dmatrix size", kOutOfRange);
     int rows = Rows(candidate);
     int columns = Columns(candidate);
     const double* cells = candidate.GetItems().Items();

@@ -88,6 +88,21 @@ TEST_F(NoisyMaxTest, DerivedTableFollowsTheNoisyMaxRule) {
     }
 }
 
+TEST_F(NoisyMaxTest, TheDerivedTableIsRecomputedOnlyWhenStale) {
+    BuildOneParent();
+    KVR_Dmatrix* cpt = Max(child)->GetCpt();
+    (*cpt)[0] = 42.0;  // a mark that only a recomputation removes
+    KVR_Dmatrix* shared = nullptr;
+    ASSERT_EQ(0, Max(child)->GetDefinitionMatrix(&shared));
+    EXPECT_EQ(42.0, (*shared)[0]);
+    EXPECT_EQ(4, Max(child)->GetSize());
+    KVR_doubleArray* items = nullptr;
+    ASSERT_EQ(0, Max(child)->GetDefinitionItems(&items));
+    EXPECT_EQ(42.0, (*items)[0]);
+    ASSERT_EQ(0, Max(child)->SetDefinitionItems(Doubles({0.8, 0.2, 0, 1, 0.1, 0.9})));
+    EXPECT_NEAR(0.82, (*Max(child)->GetCpt())[0], 1e-12);
+}
+
 TEST_F(NoisyMaxTest, StrengthOrdersRenameOrMoveTheRows) {
     BuildOneParent();
     ASSERT_EQ(0, Max(child)->SetParentOutcomeStrengths(0, Ints({1, 0})));
