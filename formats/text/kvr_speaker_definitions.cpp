@@ -11,6 +11,8 @@
 #include "core/node_cost.h"
 #include "core/node_definition.h"
 #include "core/status_codes.h"
+#include "definitions/cast.h"
+#include "definitions/noisy_max.h"
 #include "formats/text/kvr_speaker.h"
 #include "formats/text/number_text.h"
 
@@ -18,8 +20,6 @@ using Lex = KVR_lexicalAnalizer;
 
 namespace {
 
-constexpr int kCastType = 50;
-constexpr int kNoisyMaxType = 146;
 constexpr int kMaxNodeShowAs = 4;
 
 }  // namespace
@@ -97,52 +97,81 @@ int KVR_kvrSpeaker::ReadDefinition(int handle) {
 int KVR_kvrSpeaker::ReadProbabilities(int handle, KVR_nodeDefinition& definition) {
     KVR_doubleArray numbers;
     if (int status = ReadDoubleListField("PROBABILITIES", numbers)) return status;
-    if (definition.GetType() == kNoisyMaxType && noisyAnd_)
-        return ReadNoisyAnd(handle, definition, numbers);
+    if (definition.GetType() == KVR_noisyMAX::kType) {
+        KVR_noisyMAX& noisy = static_cast<KVR_noisyMAX&>(definition);
+        if (noisyOr_) return ReportError(noisy.SetNetParameters(numbers), nullptr);
+        if (noisyAnd_) return ReadNoisyAnd(handle, definition, numbers);
+    }
     return ReportError(definition.SetDefinitionItems(numbers), nullptr);
 }
 
+// Noisy-AND numbers are noisy-OR numbers seen from the other end: the node's outcomes and
+// every parent's strength order are turned around, and so are the numbers' columns.
 int KVR_kvrSpeaker::ReadNoisyAnd(int /*handle*/, KVR_nodeDefinition& definition,
                                  const KVR_doubleArray& numbers) {
-    return ReportError(definition.SetDefinitionItems(numbers), nullptr);
+    KVR_noisyMAX& noisy = static_cast<KVR_noisyMAX&>(definition);
+    const int n = noisy.GetNumberOfOutcomes();
+    const int parents = noisy.GetNumberOfParents();
+    const int rows = noisy.GetParameters()->GetSizeOfDimension(0);
+    KVR_doubleArray reversed;
+    // A count SetNetParameters would refuse is refused before anything is turned around.
+    if (n < 1 || rows < parents || ReverseColumns(numbers, rows - parents, n, reversed))
+        return ReportError(kOutOfRange, nullptr);
+    KVR_intArray order;
+    for (int k = n - 1; k >= 0; --k) order.Add(k);
+    if (int status = noisy.ChangeOrderOfOutcomes(order)) return ReportError(status, nullptr);
+    for (int i = 0; i < parents; ++i) {
+        const KVR_intArray* strengths = noisy.GetParentOutcomeStrengths(i);
+        const int c = strengths ? strengths->NumItems() : 0;
+        if (c < 1) continue;
+        KVR_intArray lastFirst;
+        lastFirst.Add(c - 1);
+        for (int k = 0; k < c - 1; ++k) lastFirst.Add(k);
+        if (int status = noisy.ChangeParentOutcomeStrengths(i, lastFirst))
+            return ReportError(status, nullptr);
+    }
+    return ReportError(noisy.SetNetParameters(reversed), nullptr);
 }
 
 int KVR_kvrSpeaker::ReadCastField(KVR_nodeDefinition& definition) {
+    KVR_cast* cast =
+        definition.GetType() == KVR_cast::kType ? static_cast<KVR_cast*>(&definition) : nullptr;
     KVR_doubleArray weights;
-    for (const char* key : {"PWEIGHTS", "NWEIGHTS"}) {
-        int status = ReadDoubleListField(key, weights);
-        if (status != kNotThisKeyword) {
-            if (status) return status;
-            return ReportError(definition.GetType() == kCastType ? kWrongNodeType : kWrongNodeType,
-                               nullptr);
-        }
-    }
-    int status = ReadFieldName("BASELINE", Lex::kString);
+    int status = ReadDoubleListField("PWEIGHTS", weights);
     if (status != kNotThisKeyword) {
+        if (status) return status;
+        return ReportError(cast ? cast->SetPositiveWeights(weights) : kWrongNodeType, nullptr);
+    }
+    if ((status = ReadDoubleListField("NWEIGHTS", weights)) != kNotThisKeyword) {
+        if (status) return status;
+        return ReportError(cast ? cast->SetNegativeWeights(weights) : kWrongNodeType, nullptr);
+    }
+    if ((status = ReadFieldName("BASELINE", Lex::kString)) != kNotThisKeyword) {
         if (status) return status;
         double baseline = 0.0;
         if (int parsed = KVR_ParseDouble(TokenText().c_str(), baseline))
             return ReportError(parsed, nullptr);
-        return ReportError(kWrongNodeType, nullptr);
+        return ReportError(cast ? cast->SetBaseline(baseline) : kWrongNodeType, nullptr);
     }
     return kNotThisKeyword;
 }
 
-int KVR_kvrSpeaker::ReadStrengths(int handle, KVR_nodeDefinition& definition) {
+int KVR_kvrSpeaker::ReadStrengths(int /*handle*/, KVR_nodeDefinition& definition) {
     KVR_intArray list;
     if (int status = ReadIntListField("STRENGTHS", list)) return status;
-    if (definition.GetType() != kNoisyMaxType) return ReportError(kWrongNodeType, nullptr);
-    const KVR_intArray& parents = *network_->GetParents(handle);
+    if (definition.GetType() != KVR_noisyMAX::kType) return ReportError(kWrongNodeType, nullptr);
+    KVR_noisyMAX& noisy = static_cast<KVR_noisyMAX&>(definition);
     int start = 0;
-    for (int i = 0; i < parents.NumItems(); ++i) {
-        KVR_node* parent = network_->GetNode(parents[i]);
-        KVR_nodeDefinition* parentDefinition = parent ? parent->GetDefinition() : nullptr;
-        const int count = parentDefinition ? parentDefinition->GetNumberOfOutcomes() : 0;
+    for (int i = 0; i < noisy.GetNumberOfParents(); ++i) {
+        const KVR_intArray* strengths = noisy.GetParentOutcomeStrengths(i);
+        const int count = strengths ? strengths->NumItems() : 0;
         KVR_intArray ranks;
         if (StrengthRanks(list, start, count, ranks)) {
             message_ = "ERROR: NoisyMAX strengths are inconsistent for parent " + std::to_string(i);
             return ReportError(kSyntaxError, message_.c_str());
         }
+        if (int status = noisy.SetParentOutcomeStrengths(i, ranks))
+            return ReportError(status, nullptr);
         start += count;
     }
     return kNoError;

@@ -2,6 +2,7 @@
 // pass: submodels before the nodes that name them, parents before their children, outcomes
 // before the numbers that depend on them.
 #include <string>
+#include <vector>
 
 #include "core/array.h"
 #include "core/extra_definition.h"
@@ -12,18 +13,20 @@
 #include "core/node_info.h"
 #include "core/status_codes.h"
 #include "core/submodel.h"
+#include "definitions/cast.h"
+#include "definitions/cpt.h"
+#include "definitions/list.h"
+#include "definitions/noisy_max.h"
+#include "definitions/table.h"
 #include "definitions/truth_table.h"
 #include "formats/text/kvr_speaker.h"
+#include "formats/text/number_text.h"
 
 namespace {
 
-constexpr int kListType = 17;
-constexpr int kCptType = 18;
-constexpr int kTruthTableType = 20;
-constexpr int kTableType = 8;
+// The multi-attribute utility definition comes with its own class later; its weights are
+// written through the base interface.
 constexpr int kMauType = 520;
-constexpr int kCastType = 50;
-constexpr int kNoisyMaxType = 146;
 
 const char* IdOr(const char* id, const char* placeholder) {
     return id ? id : placeholder;
@@ -189,33 +192,55 @@ int KVR_kvrSpeaker::WriteNode(int handle) {
 
 int KVR_kvrSpeaker::WriteDefinition(KVR_nodeDefinition& definition) {
     switch (definition.GetType()) {
-        case kCptType:
+        case KVR_cpt::kType:
             return WriteNameStatesProbabilities(definition);
-        case kTruthTableType:
+        case KVR_truthTable::kType:
             return WriteResultingStates(static_cast<KVR_truthTable&>(definition));
-        case kListType:
+        case KVR_list::kType:
             return WriteNameChoices(definition);
-        case kTableType:
+        case KVR_table::kType:
             WriteDefinitionItems("UTILITIES", definition);
             return kNoError;
         case kMauType:
             WriteDefinitionItems("WEIGHTS", definition);
             return kNoError;
-        case kCastType:
+        case KVR_cast::kType:
             return WriteCastDefinition(definition);
-        case kNoisyMaxType:
+        case KVR_noisyMAX::kType:
             return WriteNoisyMaxDefinition(definition);
         default:
             return kOutOfRange;
     }
 }
 
-int KVR_kvrSpeaker::WriteCastDefinition(KVR_nodeDefinition& /*definition*/) {
+int KVR_kvrSpeaker::WriteCastDefinition(KVR_nodeDefinition& definition) {
+    const KVR_cast& cast = static_cast<const KVR_cast&>(definition);
+    WriteDoubleListField("PWEIGHTS", cast.GetPositiveWeights(), 0);
+    WriteDoubleListField("NWEIGHTS", cast.GetNegativeWeights(), 0);
+    std::string baseline;
+    KVR_FormatDouble(cast.GetBaseline(), baseline);
+    WriteStringField("BASELINE", baseline.c_str(), 1, 0);
     return kNoError;
 }
 
 int KVR_kvrSpeaker::WriteNoisyMaxDefinition(KVR_nodeDefinition& definition) {
+    KVR_noisyMAX& noisy = static_cast<KVR_noisyMAX&>(definition);
     WriteOutcomeIds("NAMESTATES", definition);
+    // Per parent, rank after rank, the outcome that holds the rank: the position of the rank
+    // in the stored order, which the reader turns back into the same order.
+    KVR_intArray strengths;
+    for (int i = 0; i < noisy.GetNumberOfParents(); ++i) {
+        const KVR_intArray* order = noisy.GetParentOutcomeStrengths(i);
+        const int c = order ? order->NumItems() : 0;
+        std::vector<int> position(static_cast<size_t>(c), -1);
+        for (int r = 0; r < c; ++r) {
+            const int outcome = (*order)[r];
+            if (outcome >= 0 && outcome < c) position[static_cast<size_t>(outcome)] = r;
+        }
+        for (int rank : position) strengths.Add(rank);
+    }
+    WriteIntListField("STRENGTHS", strengths, 0);
+    WriteDoubleListField("PROBABILITIES", noisy.GetParameters()->GetItems(), 1);
     return kNoError;
 }
 

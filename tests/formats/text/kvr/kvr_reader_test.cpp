@@ -305,3 +305,103 @@ TEST(KvrReaderDefinitions, DamagedDefinitionsLogEachFaultOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two binary CPT parents and a noisy node over them, its definition block given.
+std::string NoisyNet(const char* type, const char* definition) {
+    return std::string(
+               "net n {\n"
+               " node P { TYPE = CPT; DEFINITION = { NAMESTATES = (p0, p1); }; };\n"
+               " node Q { TYPE = CPT; DEFINITION = { NAMESTATES = (q0, q1); }; };\n"
+               " node M { TYPE = ") +
+           type + "; PARENTS = (P, Q);\n  DEFINITION = { NAMESTATES = (a, b); " + definition +
+           " }; };\n};\n";
+}
+
+class KvrReaderNoisy : public ::testing::Test {
+  protected:
+    KVR_noisyMAX* Read(const char* type, const char* definition) {
+        KVR_kvrSpeaker speaker(&net_);
+        EXPECT_EQ(speaker.ReadFile(WriteScratch("noisy.kvr", NoisyNet(type, definition)).c_str()),
+                  0);
+        KVR_node* node = net_.GetNode(net_.FindNode("M"));
+        return node && node->GetType() == KVR_noisyMAX::kType
+                   ? static_cast<KVR_noisyMAX*>(node->GetDefinition())
+                   : nullptr;
+    }
+    static std::vector<double> Doubles(const KVR_doubleArray& a) {
+        std::vector<double> out;
+        for (int i = 0; i < a.NumItems(); ++i) out.push_back(a[i]);
+        return out;
+    }
+    static std::vector<int> Ints(const KVR_intArray* a) {
+        std::vector<int> out;
+        for (int i = 0; a && i < a->NumItems(); ++i) out.push_back((*a)[i]);
+        return out;
+    }
+    KVR_network net_;
+};
+
+TEST_F(KvrReaderNoisy, NoisyOrNumbersAreNetParameters) {
+    // Rows: P's free row, Q's free row, the leak; the distinguished rows are not given.
+    KVR_noisyMAX* noisy = Read("NOISY_OR", "PROBABILITIES = (0.8, 0.2, 0.6, 0.4, 0.1, 0.9);");
+    ASSERT_NE(noisy, nullptr);
+    KVR_doubleArray net;
+    ASSERT_EQ(noisy->GetNetParametersArray(net), 0);
+    const std::vector<double> expected = {0.8, 0.2, 0.6, 0.4, 0.1, 0.9};
+    ASSERT_EQ(Doubles(net).size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(Doubles(net)[i], expected[i], 1e-12);
+}
+
+TEST_F(KvrReaderNoisy, NoisyMaxNumbersAreTheWholeParameterTable) {
+    KVR_noisyMAX* noisy =
+        Read("NOISY_MAX", "PROBABILITIES = (0.7, 0.3, 0.0, 1.0, 0.4, 0.6, 0.0, 1.0, 0.05, 0.95);");
+    ASSERT_NE(noisy, nullptr);
+    EXPECT_EQ(Doubles(noisy->GetParameters()->GetItems()),
+              (std::vector<double>{0.7, 0.3, 0.0, 1.0, 0.4, 0.6, 0.0, 1.0, 0.05, 0.95}));
+}
+
+TEST_F(KvrReaderNoisy, NoisyAndTurnsOutcomesStrengthsAndColumnsAround) {
+    KVR_noisyMAX* noisy = Read("NOISY_AND", "PROBABILITIES = (0.2, 0.8, 0.4, 0.6, 0.9, 0.1);");
+    ASSERT_NE(noisy, nullptr);
+    const KVR_idArray* names = noisy->GetOutcomesNames();
+    ASSERT_EQ(names->NumItems(), 2);
+    EXPECT_STREQ((*names)[0], "b");
+    EXPECT_STREQ((*names)[1], "a");
+    EXPECT_EQ(Ints(noisy->GetParentOutcomeStrengths(0)), (std::vector<int>{1, 0}));
+    EXPECT_EQ(Ints(noisy->GetParentOutcomeStrengths(1)), (std::vector<int>{1, 0}));
+    KVR_doubleArray net;
+    ASSERT_EQ(noisy->GetNetParametersArray(net), 0);
+    const std::vector<double> expected = {0.8, 0.2, 0.6, 0.4, 0.1, 0.9};
+    ASSERT_EQ(Doubles(net).size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(Doubles(net)[i], expected[i], 1e-12);
+}
+
+TEST_F(KvrReaderNoisy, NoisyAndWithAWrongCountChangesNothing) {
+    LogWatch watch;
+    KVR_noisyMAX* noisy = Read("NOISY_AND", "PROBABILITIES = (0.8, 0.2, 0.6);");
+    ASSERT_NE(noisy, nullptr);
+    EXPECT_EQ(watch.Lines(), (std::vector<std::string>{"-2 (line 5) : OUT OF RANGE"}));
+    EXPECT_STREQ((*noisy->GetOutcomesNames())[0], "a");
+    EXPECT_EQ(Ints(noisy->GetParentOutcomeStrengths(0)), (std::vector<int>{0, 1}));
+}
+
+TEST_F(KvrReaderNoisy, StrengthsGiveEachParentItsOrder) {
+    KVR_noisyMAX* noisy = Read("NOISY_MAX", "STRENGTHS = (1, 0, 0, 1);");
+    ASSERT_NE(noisy, nullptr);
+    EXPECT_EQ(Ints(noisy->GetParentOutcomeStrengths(0)), (std::vector<int>{1, 0}));
+    EXPECT_EQ(Ints(noisy->GetParentOutcomeStrengths(1)), (std::vector<int>{0, 1}));
+}
+
+TEST_F(KvrReaderNoisy, InconsistentStrengthsNameTheParent) {
+    LogWatch watch;
+    KVR_noisyMAX* noisy = Read("NOISY_MAX", "STRENGTHS = (1, 0, 1, 1);");
+    ASSERT_NE(noisy, nullptr);
+    EXPECT_EQ(watch.Lines(),
+              (std::vector<std::string>{
+                  "-127 (line 5) : ERROR: NoisyMAX strengths are inconsistent for parent 1"}));
+    EXPECT_EQ(Ints(noisy->GetParentOutcomeStrengths(0)), (std::vector<int>{1, 0}));
+}
+
+}  // namespace

@@ -69,6 +69,22 @@ void BuildMixedNetwork(KVR_network& net) {
     Add(net, KVR_table::kType, "Value", {"Mood", "Decide"});
     Definition(net, "Value")->SetDefinitionItems(Numbers({-10, 0, 5, 2.5, 100, 12.125}));
 
+    Add(net, KVR_cast::kType, "Cause", {});
+    static_cast<KVR_cast*>(Definition(net, "Cause"))->SetBaseline(0.25);
+    Add(net, KVR_cast::kType, "Effect", {"Cause"});
+    KVR_cast* effect = static_cast<KVR_cast*>(Definition(net, "Effect"));
+    effect->SetPositiveWeights(Numbers({0.5}));
+    effect->SetNegativeWeights(Numbers({-0.25}));
+    effect->SetBaseline(0.75);
+    Add(net, KVR_demorgan::kType, "Gate", {});
+    Add(net, KVR_noisyMAX::kType, "Alarm", {"Weather", "Mood"});
+    KVR_noisyMAX* alarm = static_cast<KVR_noisyMAX*>(Definition(net, "Alarm"));
+    alarm->SetNumberOfOutcomes(Names({"off", "on"}));
+    KVR_intArray order;
+    for (int k : {2, 0, 1}) order.Add(k);
+    alarm->SetParentOutcomeStrengths(1, order);
+    alarm->SetDefinitionItems(Numbers({0.7, 0.3, 0, 1, 0.6, 0.4, 0.2, 0.8, 0, 1, 0.1, 0.9}));
+
     KVR_node* mood = net.GetNode(net.FindNode("Mood"));
     mood->SetSubmodelById("Inner");
     mood->GetInfo()->GetUserProperties().AddProperty("unit", "smiles");
@@ -100,11 +116,24 @@ TEST(KvrRoundTrip, MixedNetworkReadsBackToTheSameModelAndText) {
     EXPECT_EQ(KVR_errorLog::Instance()->GetNumberOfMessages(), messages)
         << KVR_errorLog::Instance()->GetLastMessage();
     EXPECT_EQ(back.GetNumberOfNodes(), net.GetNumberOfNodes());
-    for (const char* id : {"Decide", "Weather", "Wet", "Mood", "Value"}) {
+    for (const char* id :
+         {"Decide", "Weather", "Wet", "Mood", "Value", "Cause", "Effect", "Gate", "Alarm"}) {
         ASSERT_NE(Definition(back, id), nullptr) << id;
         EXPECT_EQ(Definition(back, id)->GetType(), Definition(net, id)->GetType()) << id;
         EXPECT_EQ(Items(Definition(back, id)), Items(Definition(net, id))) << id;
     }
+    KVR_cast* effect = static_cast<KVR_cast*>(Definition(back, "Effect"));
+    EXPECT_EQ(effect->GetPositiveWeights()[0], 0.5);
+    EXPECT_EQ(effect->GetNegativeWeights()[0], -0.25);
+    EXPECT_EQ(effect->GetBaseline(), 0.75);
+    KVR_noisyMAX* alarm = static_cast<KVR_noisyMAX*>(Definition(back, "Alarm"));
+    const KVR_intArray* order = alarm->GetParentOutcomeStrengths(1);
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ((*order)[0], 2);
+    EXPECT_EQ((*order)[1], 0);
+    EXPECT_EQ((*order)[2], 1);
+    EXPECT_EQ(alarm->GetParameters()->GetItems()[5], 0.4);
+
     KVR_node* mood = back.GetNode(back.FindNode("Mood"));
     EXPECT_STREQ(mood->Header()->GetComment(), "multi\nline");
     EXPECT_EQ(mood->GetSubmodel(), back.GetSubmodelHandler()->FindSubmodel("Inner"));

@@ -165,3 +165,25 @@ TEST_F(KvrWriter, UnwritablePathAnswersFileError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KvrWriterDefinitions, NoisyStrengthsAndGateBlocks) {
+    KVR_network net;
+    const int p = net.AddNode(KVR_cpt::kType, "P");
+    const int m = net.AddNode(KVR_noisyMAX::kType, "M");
+    ASSERT_EQ(net.AddArc(p, m), 0);
+    KVR_noisyMAX* noisy = static_cast<KVR_noisyMAX*>(net.GetNode(m)->GetDefinition());
+    KVR_intArray order;
+    order.Add(1);
+    order.Add(0);
+    ASSERT_EQ(noisy->SetParentOutcomeStrengths(0, order), 0);
+    const int g = net.AddNode(KVR_demorgan::kType, "G");
+    std::string noisyText = Section(net, [&](KVR_kvrSpeaker& s) { s.WriteNode(m); });
+    EXPECT_NE(noisyText.find("  STRENGTHS = (1, 0);\n"), std::string::npos) << noisyText;
+    std::string gateText = Section(net, [&](KVR_kvrSpeaker& s) { s.WriteNode(g); });
+    EXPECT_NE(gateText.find("  TYPE = DEMORGAN;\n"), std::string::npos);
+    EXPECT_NE(gateText.find("  DEFINITION = \n   {\n   };\n"), std::string::npos) << gateText;
+}
+
+}  // namespace
