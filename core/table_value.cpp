@@ -27,6 +27,12 @@ int KVR_tableValue::ReCreate() {
     return status;
 }
 
+int KVR_tableValue::AddIndexingParent(int handle) {
+    if (table_.GetNumberOfDimensions() == 0)
+        if (int status = ShapeOwnDimension()) return status;
+    return KVR_nodeValue::AddIndexingParent(handle);
+}
+
 int KVR_tableValue::GetMatrix(KVR_Dmatrix** out) {
     if (!out) return kOutOfRange;
     *out = &table_;

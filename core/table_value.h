@@ -18,6 +18,9 @@ class KVR_tableValue : public KVR_nodeValue {
     int Assign(const KVR_nodeValue* src) override { return CopyFrom(src); }
     // Empties flags and indexing parents and sets the table up with only its own dimension.
     int ReCreate() override;
+    // A table that never had its own dimension (its node had no outcomes when the value was
+    // made) takes it first, so that the parent's dimension lands before it.
+    int AddIndexingParent(int handle) override;
     int GetMatrix(KVR_Dmatrix** out) override;
     int SetMatrix(const KVR_Dmatrix& m) override;
 
