@@ -42,11 +42,6 @@ class NodeValues : public ValuesFixture {
         while (std::getline(in, item, ',')) out.push_back(std::stod(item));
         return out;
     }
-    std::string Heard() {
-        std::string out;
-        for (const std::string& line : net.heard) out += (out.empty() ? "" : " ") + line;
-        return out;
-    }
 };
 
 TEST_F(NodeValues, EvidenceOnABeliefVectorFollowsEveryStepAndRollsBackRefusals) {

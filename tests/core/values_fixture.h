@@ -80,6 +80,18 @@ class WatchingNetwork : public KVR_network {
         heard.push_back("clearedAll(" + std::to_string(h) + ")");
         return KVR_network::OnEvidenceClearedAll(h);
     }
+    int OnOutcomeInserted(int h, int pos) override {
+        heard.push_back("inserted(" + std::to_string(h) + "," + std::to_string(pos) + ")");
+        return KVR_network::OnOutcomeInserted(h, pos);
+    }
+    int OnOutcomeRemoved(int h, int pos) override {
+        heard.push_back("removed(" + std::to_string(h) + "," + std::to_string(pos) + ")");
+        return KVR_network::OnOutcomeRemoved(h, pos);
+    }
+    int OnOutcomesReordered(int h, const KVR_intArray& order) override {
+        heard.push_back("reordered(" + std::to_string(h) + ")");
+        return KVR_network::OnOutcomesReordered(h, order);
+    }
     int OnNodeChanged(int h, int event) override {
         heard.push_back("changed(" + std::to_string(h) + "," + std::to_string(event) + ")");
         return KVR_network::OnNodeChanged(h, event);
@@ -109,7 +121,10 @@ class ValuesFixture : public ::testing::Test {
     void TearDown() override {
         // The nodes go before the factory rows they were made by are restored.
         net.CleanUp(1);
-        for (const Saved& s : saved_) KVR_typeFactory::RegisterDefinition(s.code, s.make, s.copy);
+        // In reverse, so that a fixture set up twice restores the rows it first found.
+        for (auto s = saved_.rbegin(); s != saved_.rend(); ++s)
+            KVR_typeFactory::RegisterDefinition(s->code, s->make, s->copy);
+        saved_.clear();
     }
 
     template <int Code>
@@ -142,6 +157,21 @@ class ValuesFixture : public ::testing::Test {
     static std::vector<int> Sizes(const KVR_Dmatrix& m) {
         const KVR_intArray& dims = m.GetDimensions();
         return std::vector<int>(dims.Items(), dims.Items() + m.GetNumberOfDimensions());
+    }
+    std::string Heard() const {
+        std::string out;
+        for (const std::string& line : net.heard) out += (out.empty() ? "" : " ") + line;
+        return out;
+    }
+    static KVR_doubleArray Doubles(std::initializer_list<double> items) {
+        KVR_doubleArray out;
+        for (double x : items) out.Add(x);
+        return out;
+    }
+    static std::vector<std::string> Texts(const KVR_stringArray& list) {
+        std::vector<std::string> out;
+        for (int i = 0; i < list.NumItems(); ++i) out.push_back(list[i] ? list[i] : "");
+        return out;
     }
     static KVR_intArray Order(std::initializer_list<int> items) {
         KVR_intArray order;
