@@ -100,6 +100,14 @@ int KVR_nodeCost::Rebuild(int without) {
     return 0;
 }
 
+int KVR_nodeCost::FollowOrRefuse() {
+    // A table that already matches the parents as they are was told of a change that did not
+    // happen (or was told twice): it keeps its costs. Any other mismatch means the parents
+    // changed in ways it never heard of, and only a rebuild makes it match them again.
+    if (Matches(ExpectedShape(kNoFocus, 0, false))) return kOutOfRange;
+    return Rebuild(kNoFocus);
+}
+
 int KVR_nodeCost::Reinit() {
     return Rebuild(kNoFocus);
 }
@@ -109,7 +117,7 @@ int KVR_nodeCost::AddParent(int parent) {
     if (!AcceptsParentType(ParentType(parent))) return kOutOfRange;
     Shape before = ExpectedShape(parent, 0, true);
     if (before.focusDim < 0) return kOutOfRange;
-    if (!Matches(before)) return Rebuild(kNoFocus);
+    if (!Matches(before)) return FollowOrRefuse();
     int n = OutcomeCountOf(GetNetwork(), parent);
     if (n >= 1)
         if (int status = costs_.AddDimension(before.focusDim, n)) return status;
@@ -136,7 +144,7 @@ int KVR_nodeCost::AddOutcome(int parent, int pos) {
     if (!AcceptsParentType(type)) return CheckReadiness(0);
     Shape before = ExpectedShape(parent, -1, false);
     if (before.focusDim < 0) return kOutOfRange;
-    if (!Matches(before)) return Rebuild(kNoFocus);
+    if (!Matches(before)) return FollowOrRefuse();
     int status;
     if (!before.focusOwns) {
         // The parent's first outcome: the costs so far become the costs of that outcome.
@@ -157,7 +165,7 @@ int KVR_nodeCost::DeleteOutcome(int parent, int pos) {
     if (!AcceptsParentType(type)) return CheckReadiness(0);
     Shape before = ExpectedShape(parent, +1, false);
     if (before.focusDim < 0) return kOutOfRange;
-    if (!Matches(before)) return Rebuild(kNoFocus);
+    if (!Matches(before)) return FollowOrRefuse();
     int d = before.focusDim;
     if (!before.focusOwns) return kOutOfRange;
     if (pos < 0 || pos >= costs_.GetSizeOfDimension(d)) return kOutOfRange;

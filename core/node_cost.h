@@ -66,6 +66,9 @@ class KVR_nodeCost : public KVR_nodePart {
     Shape ExpectedShape(int focus, int delta, bool leaveOut) const;
     bool Matches(const Shape& shape) const;
     int Rebuild(int without);
+    // The answer to a notification that does not fit the table: -2 when the table matches
+    // the parents as they are, else a rebuild.
+    int FollowOrRefuse();
     int ParentType(int parent) const { return DefinitionTypeOf(GetNetwork(), parent); }
 
     KVR_Dmatrix costs_;
