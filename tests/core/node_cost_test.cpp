@@ -1,5 +1,7 @@
 // Observation costs: the table over the cost parents, its shape changes with cost arcs and
 // parent outcomes, SetCosts, and a table that follows parents which changed behind its back.
+#include <functional>
+
 #include "tests/core/values_fixture.h"
 
 namespace vorne_test {
@@ -75,21 +77,29 @@ TEST_F(NodeCosts, TableFollowsParentsThatChangedWithoutTellingIt) {
     // child hears nothing of it.
     int e = Add("E", 18, 2);
     ASSERT_EQ(0, net.AddCostArc(e, t));
-    ASSERT_EQ(0, Cost(t)->SetCosts(Doubles({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1})));
     struct Case {
         const char* change;
+        std::function<int()> apply;
         std::vector<int> sizes;
-    } cases[] = {{"four outcomes", {2, 3, 4, 1}}, {"utility", {2, 3, 1}}};
-    ASSERT_EQ(0, Definition(e)->SetNumberOfOutcomes(4));
-    SCOPED_TRACE(cases[0].change);
-    EXPECT_EQ(cases[0].sizes, Sizes(Cost(t)->GetCosts()));
-    EXPECT_EQ(std::vector<double>(24, 0.0), Cells(Cost(t)->GetCosts()));
-    EXPECT_EQ(-2, Cost(t)->SetCosts(Doubles({1, 2})));
-    EXPECT_EQ(24, Cost(t)->GetCosts().GetNumberOfItems());
+    } cases[] = {
+        {"four outcomes", [&] { return Definition(e)->SetNumberOfOutcomes(4); }, {2, 3, 4, 1}},
+        {"utility", [&] { return Node(e)->ChangeType(8); }, {2, 3, 1}},
+        {"chance again", [&] { return Node(e)->ChangeType(18); }, {2, 3, 4, 1}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.change);
+        KVR_doubleArray ones;
+        for (int i = 0; i < Cost(t)->GetCosts().GetNumberOfItems(); ++i) ones.Add(1.0);
+        ASSERT_EQ(0, Cost(t)->SetCosts(ones));
+        ASSERT_EQ(0, k.apply());
+        EXPECT_EQ(k.sizes, Sizes(Cost(t)->GetCosts()));
+        // Rebuilt from the parents: the old costs belonged to other outcomes.
+        int cells = Cost(t)->GetCosts().GetNumberOfItems();
+        EXPECT_EQ(std::vector<double>(static_cast<size_t>(cells), 0.0), Cells(Cost(t)->GetCosts()));
+        EXPECT_EQ(-2, Cost(t)->SetCosts(Doubles({1, 2})));
+    }
+    // The arc from a parent that has no dimension goes without touching the table.
     ASSERT_EQ(0, Node(e)->ChangeType(8));
-    SCOPED_TRACE(cases[1].change);
-    EXPECT_EQ(cases[1].sizes, Sizes(Cost(t)->GetCosts()));
-    // The arc from a parent that has no dimension any more goes without touching the table.
     ASSERT_EQ(0, Cost(t)->SetCosts(Doubles({0, 1, 2, 3, 4, 5})));
     EXPECT_EQ(0, net.RemoveCostArc(e, t));
     EXPECT_EQ((std::vector<double>{0, 1, 2, 3, 4, 5}), Cells(Cost(t)->GetCosts()));
