@@ -30,13 +30,6 @@ KVR_expectedUtility::KVR_expectedUtility(const KVR_expectedUtility& other) : KVR
     KVR_expectedUtility::CopyFrom(&other);
 }
 
-int KVR_expectedUtility::CopyFrom(const KVR_nodeValue* src) {
-    if (!src || !src->IsReady()) return kNotReady;
-    if (src == this) return 0;
-    int status = CopyTableFrom(*src);
-    return status ? status : FinishCopy();
-}
-
 double KVR_expectedUtility::GetMinimum() const {
     return Extreme(GetTable(), [](double a, double b) { return a < b; });
 }

@@ -12,7 +12,6 @@ class KVR_expectedUtility : public KVR_tableValue {
     KVR_expectedUtility(int handle, KVR_network* net);
     KVR_expectedUtility(const KVR_expectedUtility& other);
 
-    int CopyFrom(const KVR_nodeValue* src) override;
     int GetType() const override { return kType; }
 
     // The smallest / largest set cell; cells that compare unordered are passed over.

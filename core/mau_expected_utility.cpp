@@ -15,13 +15,6 @@ KVR_mauExpectedUtility::KVR_mauExpectedUtility(const KVR_mauExpectedUtility& oth
     KVR_mauExpectedUtility::CopyFrom(&other);
 }
 
-int KVR_mauExpectedUtility::CopyFrom(const KVR_nodeValue* src) {
-    if (!src || !src->IsReady()) return kNotReady;
-    if (src == this) return 0;
-    int status = CopyTableFrom(*src);
-    return status ? status : FinishCopy();
-}
-
 int KVR_mauExpectedUtility::MapCoordinates(int parent, const KVR_intArray& coords,
                                            KVR_intArray& out) const {
     KVR_network* net = GetNetwork();

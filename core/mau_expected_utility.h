@@ -15,7 +15,6 @@ class KVR_mauExpectedUtility : public KVR_tableValue {
     KVR_mauExpectedUtility(int handle, KVR_network* net);
     KVR_mauExpectedUtility(const KVR_mauExpectedUtility& other);
 
-    int CopyFrom(const KVR_nodeValue* src) override;
     int GetType() const override { return kType; }
 
     // For the utility parent's value: one coordinate per indexing parent of that value, taken

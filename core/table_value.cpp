@@ -52,6 +52,13 @@ int KVR_tableValue::CopyTableFrom(const KVR_nodeValue& src) {
     return ReCreate();
 }
 
+int KVR_tableValue::CopyFrom(const KVR_nodeValue* src) {
+    if (!src || !src->IsReady()) return kNotReady;
+    if (src == this) return 0;
+    int status = CopyTableFrom(*src);
+    return status ? status : FinishCopy();
+}
+
 int KVR_tableValue::FinishCopy() {
     CheckReadiness(1);
     CheckConsistency(1);

@@ -16,6 +16,9 @@ class KVR_tableValue : public KVR_nodeValue {
 
     int CleanUp(int deep) override;
     int Assign(const KVR_nodeValue* src) override { return CopyFrom(src); }
+    // -567 for a source that is not ready; the base members, and the table of a source of
+    // the same class (else ReCreate). The outcome-holding classes add their evidence.
+    int CopyFrom(const KVR_nodeValue* src) override;
     // Empties flags and indexing parents and sets the table up with only its own dimension.
     int ReCreate() override;
     // A table that never had its own dimension (its node had no outcomes when the value was

@@ -16,21 +16,19 @@
 
 namespace vorne_test {
 
-// An outcome-keeping definition of type Code: the outcome operations and notifications of the
-// causal-independence base, parents accepted without a table.
+// An outcome-keeping definition of type Code: the causal-independence double with the type
+// code, a copy that keeps the outcomes, a conversion that takes them over, and probabilities
+// of 1 (so that no evidence reads as impossible).
 template <int Code>
-class OutcomeDefinition : public KVR_ciDefinition {
+class OutcomeDefinition : public TestCi {
   public:
-    OutcomeDefinition(int handle, KVR_network* net) : KVR_ciDefinition(handle, net) {}
-    OutcomeDefinition(const OutcomeDefinition& other) : KVR_ciDefinition(other) {
+    OutcomeDefinition(int handle, KVR_network* net) : TestCi(handle, net) {}
+    OutcomeDefinition(const OutcomeDefinition& other) : TestCi(other) {
         Ids() = const_cast<OutcomeDefinition&>(other).Ids();
         RebuildFromParents();
     }
     int GetType() const override { return Code; }
     const char* GetTypeName() const override { return KVR_typeFactory::TypeName(Code); }
-    int AddParent(int) override { return 0; }
-    int RemoveParent(int) override { return 0; }
-    int ParentOutcomeInserted(int, int) override { return 0; }
     int ParentOutcomeRemoved(int, int) override { return 0; }
     int ParentOutcomesReordered(int, const KVR_intArray&) override { return 0; }
     int RebuildFromParents() override {
@@ -45,20 +43,6 @@ class OutcomeDefinition : public KVR_ciDefinition {
         int status = KVR_nodeDefinition::ConvertFrom(src);
         if (!status && src->GetOutcomesNames()) Ids() = *src->GetOutcomesNames();
         return status ? status : RebuildFromParents();
-    }
-    int ChangeOrderOfOutcomes(const KVR_intArray& order) override {
-        int status = Ids().ChangeOrder(order);
-        return status ? status : NotifyOutcomesReordered(order);
-    }
-    int CiToCpt() override {
-        Cpt() = *GetParameters();
-        SetCiFlags(GetCiFlags() | kCptValid);
-        return 0;
-    }
-    int CptToCi() override { return 0; }
-    KVR_Dmatrix* GetCpt() override {
-        if (!(GetCiFlags() & kCptValid)) CiToCpt();
-        return &Cpt();
     }
 };
 
