@@ -109,6 +109,8 @@ int KVR_extraDefinition::Reinit() {
         if (!status) status = repairInfos_.Add("");
     }
     if (status) EmptyLists();
+    // A default outcome beyond the new outcomes would name none of them.
+    if (defaultOutcome_ >= OwnOutcomeCount()) defaultOutcome_ = 0;
     return status;
 }
 

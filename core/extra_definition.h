@@ -40,7 +40,8 @@ class KVR_extraDefinition : public KVR_nodePart {
 
     // Stores the three diagnostic flag bytes, in this order.
     void SetFlags(unsigned char ranked, unsigned char mandatory, unsigned char setAsDefault);
-    // One empty entry per outcome in every per-outcome list; the single members stay.
+    // One empty entry per outcome in every per-outcome list; the single members stay, but for
+    // a default outcome beyond the outcomes, which becomes 0.
     int Reinit();
     // Called by the definition after it inserted outcome pos / removed it / reordered its
     // outcomes (new outcome k = old outcome order[k]).

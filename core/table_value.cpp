@@ -66,7 +66,11 @@ int KVR_tableValue::FinishCopy() {
 }
 
 int KVR_tableValue::GetOutcomeEvidence() const {
-    return (GetValueFlags() & (kEvidence | kPropagatedEvidence)) ? StoredOutcome() : kOutOfRange;
+    if (!(GetValueFlags() & (kEvidence | kPropagatedEvidence))) return kOutOfRange;
+    // The value hears nothing of outcome edits; an outcome that no longer exists must not
+    // reach the callers that index tables with it.
+    int o = StoredOutcome();
+    return o < OwnOutcomeCount() ? o : kOutOfRange;
 }
 
 int KVR_tableValue::SetOutcomeEvidence(int o) {

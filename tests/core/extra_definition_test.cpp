@@ -146,8 +146,13 @@ TEST_F(ExtraDefinitions, ListsKeepOneEntryPerOutcomeThroughWholesaleChanges) {
         EXPECT_EQ(k.entries, extra->GetStateRepairInfos().NumItems());
         EXPECT_EQ(k.entries > 0, extra->GetDocumentation(k.entries - 1) != nullptr);
     }
-    // The single members stay through all of it.
+    // The single members stay through all of it, but for a default outcome that no longer
+    // exists.
     EXPECT_EQ(1, Extra(e)->GetDefaultOutcome());
+    ASSERT_EQ(0, Definition(e)->SetNumberOfOutcomes(4));
+    ASSERT_EQ(0, Extra(e)->SetDefaultOutcome(3));
+    ASSERT_EQ(0, Definition(e)->SetNumberOfOutcomes(2));
+    EXPECT_EQ(0, Extra(e)->GetDefaultOutcome());
 }
 
 TEST_F(ExtraDefinitions, CopiesTakeEveryMember) {

@@ -85,6 +85,13 @@ TEST_F(NodeValues, EvidenceOnABeliefVectorFollowsEveryStepAndRollsBackRefusals) 
     }
 }
 
+TEST_F(NodeValues, EvidenceOnARemovedOutcomeIsNotHandedOut) {
+    int e = Add("E", 18, 3);
+    ASSERT_EQ(0, Value(e)->SetEvidence(2));
+    ASSERT_EQ(0, Definition(e)->RemoveOutcome(0));
+    EXPECT_EQ(-2, Value(e)->GetEvidence());
+}
+
 TEST_F(NodeValues, VirtualEvidenceIsNormalisedAndRefusedWhenItCannotBe) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
