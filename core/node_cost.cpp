@@ -56,6 +56,7 @@ int KVR_nodeCost::HandleEvent(int code) {
 KVR_nodeCost::Shape KVR_nodeCost::ExpectedShape(int focus, int delta, bool leaveOut) const {
     Shape shape;
     KVR_network* net = GetNetwork();
+    long long cells = 1;
     if (net) {
         const KVR_intArray& parents = *net->GetParents(GetHandle(), KVR_network::kCostArc);
         for (int i = 0; i < parents.NumItems(); ++i) {
@@ -64,7 +65,10 @@ KVR_nodeCost::Shape KVR_nodeCost::ExpectedShape(int focus, int delta, bool leave
             if (isFocus) shape.focusDim = shape.dims.NumItems();
             if ((isFocus && leaveOut) || !AcceptsParentType(ParentType(p))) continue;
             int n = OutcomeCountOf(net, p) + (isFocus ? delta : 0);
-            if (n < 1) continue;
+            // A parent that would take the table past its size limit has no dimension, just
+            // as a rebuild has to leave it out.
+            if (n < 1 || cells * n > KVR_Dmatrix::kMaxCells) continue;
+            cells *= n;
             shape.dims.Add(n);
             if (isFocus) shape.focusOwns = true;
         }
