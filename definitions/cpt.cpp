@@ -32,8 +32,12 @@ KVR_cpt::KVR_cpt(int handle, KVR_network* net) : KVR_nodeDefinition(handle, net)
 
 KVR_cpt::KVR_cpt(const KVR_cpt& other) : KVR_nodeDefinition(other) {
     // The copy is rebuilt against the node's current parents and takes the source's numbers
-    // when they fit.
-    KVR_cpt::ConvertFrom(const_cast<KVR_cpt*>(&other));
+    // when they fit. It tells no network: the one it is linked to still is the source's,
+    // whose values a copy must leave valid.
+    if (other.IsReady() && KVR_cpt::ConvertContent(const_cast<KVR_cpt*>(&other)) == 0) {
+        KVR_cpt::CheckReadiness(1);
+        KVR_cpt::CheckConsistency(1);
+    }
     KVR_cpt::CheckReadiness(0);
 }
 

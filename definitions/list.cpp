@@ -24,7 +24,11 @@ KVR_list::KVR_list(int handle, KVR_network* net) : KVR_nodeDefinition(handle, ne
 }
 
 KVR_list::KVR_list(const KVR_list& other) : KVR_nodeDefinition(other) {
-    KVR_list::ConvertFrom(const_cast<KVR_list*>(&other));
+    // As for the CPT: the copy tells no network.
+    if (other.IsReady() && ConvertContent(const_cast<KVR_list*>(&other)) == 0) {
+        KVR_list::CheckReadiness(1);
+        KVR_list::CheckConsistency(1);
+    }
     KVR_list::CheckReadiness(0);
 }
 
@@ -110,6 +114,15 @@ int KVR_list::CopyFrom(KVR_nodeDefinition* src) {
 int KVR_list::ConvertFrom(KVR_nodeDefinition* src) {
     if (!src || !src->IsReady()) return kNotReady;
     if (src == this) return 0;
+    int status = ConvertContent(src);
+    if (status) return status;
+    CheckReadiness(1);
+    CheckConsistency(1);
+    if (GetNetwork()) GetNetwork()->OnNodeChanged(GetHandle(), KVR_network::kEventStructureChanged);
+    return 0;
+}
+
+int KVR_list::ConvertContent(KVR_nodeDefinition* src) {
     int type = src->GetType();
     bool takesNothing = type == 0 || type == 4 || type == 1028 || type == 8;
     bool takesOutcomes = type == 18 || type == 20 || type == 146 || type == 274;
@@ -127,12 +140,7 @@ int KVR_list::ConvertFrom(KVR_nodeDefinition* src) {
     }
     if (takesOutcomes && GetNetwork()) GetNetwork()->RemoveAllParents(GetHandle());
     // Sources without outcomes leave the two generated choices of the rebuild.
-    int status = RebuildFromParents();
-    if (status) return status;
-    CheckReadiness(1);
-    CheckConsistency(1);
-    if (GetNetwork()) GetNetwork()->OnNodeChanged(GetHandle(), KVR_network::kEventStructureChanged);
-    return 0;
+    return RebuildFromParents();
 }
 
 // ---- choices ----

@@ -58,6 +58,8 @@ class KVR_list : public KVR_nodeDefinition {
     int SetDefinitionItems(const KVR_doubleArray& items) override;
 
   private:
+    // The conversion without its closing checks and event.
+    int ConvertContent(KVR_nodeDefinition* src);
     int AdoptChoices(KVR_idArray& ids);
 
     KVR_idArray ids_;

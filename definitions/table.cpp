@@ -12,7 +12,11 @@ KVR_table::KVR_table(int handle, KVR_network* net) : KVR_nodeDefinition(handle, 
 }
 
 KVR_table::KVR_table(const KVR_table& other) : KVR_nodeDefinition(other) {
-    KVR_table::ConvertFrom(const_cast<KVR_table*>(&other));
+    // As for the CPT: the copy tells no network.
+    if (other.IsReady() && ConvertContent(const_cast<KVR_table*>(&other)) == 0) {
+        KVR_table::CheckReadiness(1);
+        KVR_table::CheckConsistency(1);
+    }
     KVR_table::CheckReadiness(0);
 }
 
@@ -113,6 +117,15 @@ int KVR_table::CopyFrom(KVR_nodeDefinition* src) {
 int KVR_table::ConvertFrom(KVR_nodeDefinition* src) {
     if (!src || !src->IsReady()) return kNotReady;
     if (src == this) return 0;
+    int status = ConvertContent(src);
+    if (status) return status;
+    CheckReadiness(1);
+    CheckConsistency(1);
+    SendEvent(KVR_network::kEventStructureChanged);
+    return 0;
+}
+
+int KVR_table::ConvertContent(KVR_nodeDefinition* src) {
     int type = src->GetType();
     bool takesNothing = type == 0 || type == 4 || type == 1028;
     bool dropsParents = type == 17 || type == 520;
@@ -125,12 +138,8 @@ int KVR_table::ConvertFrom(KVR_nodeDefinition* src) {
     // A source that gives nothing still leaves the rebuilt table of zeros: later code reads
     // the table of every utility node.
     int status = RebuildFromParents();
-    if (status) return status;
-    if (takesItems) TakeItemsOf(src);
-    CheckReadiness(1);
-    CheckConsistency(1);
-    SendEvent(KVR_network::kEventStructureChanged);
-    return 0;
+    if (!status && takesItems) TakeItemsOf(src);
+    return status;
 }
 
 int KVR_table::TakeItemsOf(KVR_nodeDefinition* src) {

@@ -66,6 +66,8 @@ class KVR_table : public KVR_nodeDefinition {
     static bool FindRange(const KVR_doubleArray& items, double& mn, double& mx);
 
   private:
+    // The conversion without its closing checks and event.
+    int ConvertContent(KVR_nodeDefinition* src);
     int TakeItemsOf(KVR_nodeDefinition* src);
     void SendEvent(int event);
 

@@ -139,3 +139,32 @@ TEST_F(DefinitionsTest, RefusedConversionsChangeNothing) {
     EXPECT_EQ((std::vector<std::string>{"True", "False"}), Names(&cpt));
     EXPECT_EQ(kNotReady, cpt.ConvertFrom(nullptr));
 }
+
+TEST_F(DefinitionsTest, NoisySourcesGiveTheirOutcomesAndDerivedTable) {
+    int x = net.AddNode(18, "X");
+    ASSERT_EQ(0, net.AddArc(d, x));
+    TestCi noisy(x, &net);
+    ASSERT_EQ(0, noisy.SetNumberOfOutcomes(Strings({"lo", "hi"})));
+    KVR_Dmatrix& parameters = *noisy.GetParameters();
+    parameters[0] = 0.3;
+    parameters[1] = 0.7;
+    noisy.InvalidateCpt();
+
+    // The stand-in's table has no parent dimension: a CPT over D does not take it.
+    KVR_cpt overDecision(x, &net);
+    ASSERT_EQ(0, overDecision.ConvertFrom(&noisy));
+    EXPECT_EQ((std::vector<std::string>{"lo", "hi"}), Names(&overDecision));
+    ExpectCells({0.5, 0.5, 0.5, 0.5}, overDecision.GetTable());
+
+    ASSERT_EQ(0, net.RemoveArc(d, x));
+    KVR_cpt alone(x, &net);
+    ASSERT_EQ(0, alone.ConvertFrom(&noisy));
+    ExpectCells({0.3, 0.7}, alone.GetTable());
+
+    // A decision takes the outcomes as choices and drops the arcs into the node.
+    ASSERT_EQ(0, net.AddArc(a, x));
+    KVR_list list(x, &net);
+    ASSERT_EQ(0, list.ConvertFrom(&noisy));
+    EXPECT_EQ((std::vector<std::string>{"lo", "hi"}), Names(&list));
+    EXPECT_EQ(0, net.NumberOfParents(x));
+}

@@ -312,7 +312,9 @@ TEST_F(DefinitionsTest, CopiesFollowTheTable) {
     NumberC();
     ASSERT_EQ(0, Decision()->SetDefinitionItems(Doubles({4, 5})));
     KVR_network copy;
+    Journal().clear();
     ASSERT_EQ(0, copy.CopyFrom(net, false));
+    EXPECT_TRUE(Journal().empty()) << Journal().front();  // the source hears nothing
     KVR_nodeDefinition* cc = copy.GetNode(c)->GetDefinition();
     EXPECT_EQ(Cells(TableOf(c)), Cells(*cc->GetDefinitionMatrixPointer()));
     EXPECT_EQ(Names(Def(c)), Names(cc));
