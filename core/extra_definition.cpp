@@ -80,13 +80,27 @@ int KVR_extraDefinition::ExpectedEntries() const {
     return type == kUtilityType || type == kMauType ? 0 : OwnOutcomeCount();
 }
 
-bool KVR_extraDefinition::FollowOutcomes(int entries) {
+bool KVR_extraDefinition::ListsHold(int entries) const {
     int n = Entries();
-    if (n == entries && static_cast<int>(documentation_.size()) == n && comments_.NumItems() == n &&
-        labels_.NumItems() == n && faultNames_.NumItems() == n && repairInfos_.NumItems() == n)
-        return true;
+    return n == entries && static_cast<int>(documentation_.size()) == n &&
+           comments_.NumItems() == n && labels_.NumItems() == n && faultNames_.NumItems() == n &&
+           repairInfos_.NumItems() == n;
+}
+
+bool KVR_extraDefinition::FollowOutcomes(int entries) {
+    if (ListsHold(entries)) return true;
     Reinit();
     return false;
+}
+
+int KVR_extraDefinition::FitBefore(int before) {
+    if (ListsHold(before)) return kApply;
+    // Lists that already match the outcomes as they are were told of a change that did not
+    // happen (or told twice) and keep their entries; any other mismatch means outcome
+    // changes they never heard of, and only making them anew brings them back in step.
+    if (ListsHold(ExpectedEntries())) return kOutOfRange;
+    Reinit();
+    return 0;
 }
 
 int KVR_extraDefinition::Reinit() {
@@ -122,9 +136,10 @@ int KVR_extraDefinition::GetNumberOfEntries() {
 int KVR_extraDefinition::OnOutcomeAdded(int pos) {
     if (!IsReady()) return kNotReady;
     int entries = ExpectedEntries();
-    // The utility types keep no entries; lists that were already out of step are made anew
-    // for the outcomes as they are now.
-    if (entries == 0 || !FollowOutcomes(entries - 1)) return CheckReadiness(0);
+    // The utility types keep no entries.
+    if (entries == 0) return CheckReadiness(0);
+    int fit = FitBefore(entries - 1);
+    if (fit != kApply) return fit ? fit : CheckReadiness(0);
     if (pos < 0 || pos > Entries()) return kOutOfRange;
     int status = faultStates_.Insert(pos, 0);
     if (!status) {
@@ -148,8 +163,9 @@ int KVR_extraDefinition::OnOutcomeAdded(int pos) {
 
 int KVR_extraDefinition::OnOutcomeDeleted(int pos) {
     int type = OwnDefinitionType();
-    if (type == kUtilityType || type == kMauType || !FollowOutcomes(ExpectedEntries() + 1))
-        return CheckReadiness(0);
+    if (type == kUtilityType || type == kMauType) return CheckReadiness(0);
+    int fit = FitBefore(ExpectedEntries() + 1);
+    if (fit != kApply) return fit ? fit : CheckReadiness(0);
     if (pos < 0 || pos >= Entries()) return kOutOfRange;
     faultStates_.Delete(pos);
     documentation_.erase(documentation_.begin() + pos);

@@ -105,8 +105,13 @@ class KVR_extraDefinition : public KVR_nodePart {
   private:
     // The entry count the node's outcomes call for (0 for the utility types).
     int ExpectedEntries() const;
+    bool ListsHold(int entries) const;
     // Reinit when the lists do not hold `entries` entries each; true when they did.
     bool FollowOutcomes(int entries);
+    // For a notification of an outcome change: kApply when the lists hold the `before`
+    // entries the change started from, else the status to answer (-2, or 0 after Reinit).
+    static constexpr int kApply = 1;
+    int FitBefore(int before);
     bool IsEntry(int i) { return FollowOutcomes(ExpectedEntries()) && i >= 0 && i < Entries(); }
     int Entries() const { return faultStates_.NumItems(); }
     int SetText(KVR_stringArray& list, int i, const char* text);

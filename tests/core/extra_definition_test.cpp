@@ -118,6 +118,13 @@ TEST_F(ExtraDefinitions, SettersRefuseWhatDoesNotFitTheOutcomes) {
         EXPECT_STREQ("three", (extra->*k.get)(2));
     }
     EXPECT_EQ(3, extra->GetNumberOfEntries());
+
+    // Notifications that do not fit the lists change nothing.
+    EXPECT_EQ(-2, extra->OnOutcomesReordered(Order({0, 0, 1})));
+    EXPECT_EQ(-2, extra->OnOutcomesReordered(Order({1, 0})));
+    EXPECT_EQ(-2, extra->OnOutcomeDeleted(3));
+    EXPECT_EQ((std::vector<int>{1, 1, 1}), Items(extra->GetFaultStates()));
+    EXPECT_STREQ("one", extra->GetStateComment(0));
 }
 
 TEST_F(ExtraDefinitions, ListsKeepOneEntryPerOutcomeThroughWholesaleChanges) {
