@@ -27,19 +27,67 @@ int KVR_tableValue::ReCreate() {
     return status;
 }
 
+KVR_intArray KVR_tableValue::ExpectedSizes() const {
+    KVR_intArray sizes;
+    int own = OwnDimensionSize();
+    if (own < 1) return sizes;
+    KVR_network* net = GetNetwork();
+    const KVR_intArray& parents = GetIndexingParents();
+    long long cells = own;
+    for (int i = 0; i < parents.NumItems(); ++i) {
+        int p = parents[i];
+        int n = OutcomeCountOf(net, p);
+        if (!IsTableParentType(DefinitionTypeOf(net, p)) || n < 1) continue;
+        if (cells * n > KVR_Dmatrix::kMaxCells) continue;
+        cells *= n;
+        sizes.Add(n);
+    }
+    sizes.Add(own);
+    return sizes;
+}
+
+bool KVR_tableValue::HasShape(const KVR_intArray& sizes, const KVR_Dmatrix& m) {
+    if (m.GetNumberOfDimensions() != sizes.NumItems()) return false;
+    for (int i = 0; i < sizes.NumItems(); ++i)
+        if (m.GetDimensions()[i] != sizes[i]) return false;
+    return true;
+}
+
+int KVR_tableValue::FollowParents() {
+    KVR_intArray sizes = ExpectedSizes();
+    if (HasShape(sizes, table_)) return 0;
+    // The node or an indexing parent changed its outcomes (or type) without a word to the
+    // value: the cells belong to outcomes that moved, so none of them is a result any more.
+    if (sizes.NumItems() == 0) {
+        table_.CleanUp();
+    } else {
+        if (int status = table_.Setup(sizes)) return status;
+        table_.FillWith(0.0);
+    }
+    SetValueFlags(GetValueFlags() & ~kValid);
+    int e = GetOutcomeEvidence();
+    if (e < 0)
+        // Evidence on an outcome that may have moved is no observation any more.
+        SetValueFlags(GetValueFlags() & ~(kEvidence | kPropagatedEvidence));
+    else if (sizes.NumItems() == 1)
+        ApplyOutcome(e);
+    return 0;
+}
+
 int KVR_tableValue::AddIndexingParent(int handle) {
-    if (table_.GetNumberOfDimensions() == 0)
-        if (int status = ShapeOwnDimension()) return status;
+    if (int status = FollowParents()) return status;
     return KVR_nodeValue::AddIndexingParent(handle);
 }
 
 int KVR_tableValue::GetMatrix(KVR_Dmatrix** out) {
     if (!out) return kOutOfRange;
+    FollowParents();
     *out = &table_;
     return 0;
 }
 
 int KVR_tableValue::SetMatrix(const KVR_Dmatrix& m) {
+    if (!HasShape(ExpectedSizes(), m)) return kOutOfRange;
     return table_.Assign(m);
 }
 
@@ -67,10 +115,11 @@ int KVR_tableValue::FinishCopy() {
 
 int KVR_tableValue::GetOutcomeEvidence() const {
     if (!(GetValueFlags() & (kEvidence | kPropagatedEvidence))) return kOutOfRange;
-    // The value hears nothing of outcome edits; an outcome that no longer exists must not
-    // reach the callers that index tables with it.
+    // The value hears nothing of outcome edits: once the node's outcome count differs from
+    // the one the evidence was set under, the index may name another outcome or none, and it
+    // must not reach the callers that index tables with it.
     int o = StoredOutcome();
-    return o < OwnOutcomeCount() ? o : kOutOfRange;
+    return evidenceOutcomes_ == OwnOutcomeCount() && o < evidenceOutcomes_ ? o : kOutOfRange;
 }
 
 int KVR_tableValue::SetOutcomeEvidence(int o) {
@@ -81,6 +130,7 @@ int KVR_tableValue::SetOutcomeEvidence(int o) {
     DropOtherEvidence();
     int status = ApplyOutcome(o);
     if (status) return status;
+    evidenceOutcomes_ = OwnOutcomeCount();
     SetValueFlags((GetValueFlags() & ~kPropagatedEvidence) | kEvidence);
     KVR_network* net = GetNetwork();
     status = net ? net->OnEvidenceSet(GetHandle()) : 0;
@@ -94,6 +144,7 @@ int KVR_tableValue::SetPropagatedOutcome(int o) {
     DropOtherEvidence();
     int status = ApplyOutcome(o);
     if (status) return status;
+    evidenceOutcomes_ = OwnOutcomeCount();
     SetValueFlags(GetValueFlags() | kPropagatedEvidence);
     return 0;
 }
@@ -123,5 +174,6 @@ void KVR_tableValue::CopyOutcomeEvidence(const KVR_nodeValue& src, bool sameClas
         SetValueFlags(GetValueFlags() & ~(kEvidence | kPropagatedEvidence));
         return;
     }
+    evidenceOutcomes_ = OwnOutcomeCount();
     if (user) SetValueFlags((GetValueFlags() & ~kPropagatedEvidence) | kEvidence);
 }

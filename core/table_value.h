@@ -21,13 +21,23 @@ class KVR_tableValue : public KVR_nodeValue {
     int CopyFrom(const KVR_nodeValue* src) override;
     // Empties flags and indexing parents and sets the table up with only its own dimension.
     int ReCreate() override;
-    // A table that never had its own dimension (its node had no outcomes when the value was
-    // made) takes it first, so that the parent's dimension lands before it.
+    // The table is brought in step with its parents first, so that the new parent's
+    // dimension lands just before the value's own one.
     int AddIndexingParent(int handle) override;
+    // The table in step with the indexing parents and the node's outcomes.
     int GetMatrix(KVR_Dmatrix** out) override;
+    // -2 unless m has the sizes the parents and outcomes call for.
     int SetMatrix(const KVR_Dmatrix& m) override;
 
     const KVR_Dmatrix& GetTable() const { return table_; }
+    // The sizes the table must have: the outcome count of each indexing parent that owns a
+    // dimension (a table type with outcomes, while the table stays within its size limit), in
+    // the order they were added, then the value's own size; none when that is 0.
+    KVR_intArray ExpectedSizes() const;
+    // Rebuilds a table that does not have the expected sizes: every cell 0.0, the valid flag
+    // cleared; held evidence is shown again where the table allows, and dropped when the
+    // node's outcome count changed since it was set.
+    int FollowParents();
 
   protected:
     KVR_tableValue(int handle, KVR_network* net) : KVR_nodeValue(handle, net) {}
@@ -67,5 +77,8 @@ class KVR_tableValue : public KVR_nodeValue {
     void CopyOutcomeEvidence(const KVR_nodeValue& src, bool sameClass);
 
   private:
+    static bool HasShape(const KVR_intArray& sizes, const KVR_Dmatrix& m);
+
     KVR_Dmatrix table_;
+    int evidenceOutcomes_ = 0;  // the node's outcome count when the held evidence was set
 };

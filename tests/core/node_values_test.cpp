@@ -85,13 +85,6 @@ TEST_F(NodeValues, EvidenceOnABeliefVectorFollowsEveryStepAndRollsBackRefusals) 
     }
 }
 
-TEST_F(NodeValues, EvidenceOnARemovedOutcomeIsNotHandedOut) {
-    int e = Add("E", 18, 3);
-    ASSERT_EQ(0, Value(e)->SetEvidence(2));
-    ASSERT_EQ(0, Definition(e)->RemoveOutcome(0));
-    EXPECT_EQ(-2, Value(e)->GetEvidence());
-}
-
 TEST_F(NodeValues, VirtualEvidenceIsNormalisedAndRefusedWhenItCannotBe) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
@@ -220,19 +213,19 @@ TEST_F(NodeValues, UtilityRangesPassOverUnsetCells) {
         {{2, 6}, {0, 10, 0, 10}, 2, 6, {2, 6}},
         {{5, 10, 15}, {0, 0, 3, 3}, 5, 15, {3, 3, 3}},
     };
-    auto* value = dynamic_cast<KVR_expectedUtility*>(Value(u));
-    ASSERT_NE(nullptr, value);
     for (const Case& k : cases) {
         SCOPED_TRACE(k.cells.size());
-        KVR_Dmatrix m;
-        int n = static_cast<int>(k.cells.size());
-        ASSERT_EQ(0, m.Setup(&n, 1));
-        for (int i = 0; i < n; ++i) m[i] = k.cells[static_cast<size_t>(i)];
-        ASSERT_EQ(0, value->SetMatrix(m));
-        EXPECT_EQ(k.min, value->GetMinimum());
-        EXPECT_EQ(k.max, value->GetMaximum());
-        EXPECT_EQ(0, value->RescaleRange(k.range[0], k.range[1], k.range[2], k.range[3]));
-        std::vector<double> cells = Cells(value->GetTable());
+        // U's expected utilities over the outcomes of a parent with as many outcomes.
+        KVR_expectedUtility value(u, &net);
+        ASSERT_EQ(0, value.AddIndexingParent(k.cells.size() == 3 ? b : a));
+        KVR_Dmatrix* table = value.GetValueMatrixPointer();
+        ASSERT_EQ(static_cast<int>(k.cells.size()), table->GetNumberOfItems());
+        for (int i = 0; i < table->GetNumberOfItems(); ++i)
+            (*table)[i] = k.cells[static_cast<size_t>(i)];
+        EXPECT_EQ(k.min, value.GetMinimum());
+        EXPECT_EQ(k.max, value.GetMaximum());
+        EXPECT_EQ(0, value.RescaleRange(k.range[0], k.range[1], k.range[2], k.range[3]));
+        std::vector<double> cells = Cells(value.GetTable());
         ASSERT_EQ(k.rescaled.size(), cells.size());
         for (size_t i = 0; i < cells.size(); ++i) {
             if (std::isnan(k.rescaled[i]))
@@ -241,10 +234,52 @@ TEST_F(NodeValues, UtilityRangesPassOverUnsetCells) {
                 EXPECT_DOUBLE_EQ(k.rescaled[i], cells[i]);
         }
     }
+    auto* value = dynamic_cast<KVR_expectedUtility*>(Value(u));
+    ASSERT_NE(nullptr, value);
     value->CleanUp(1);
     EXPECT_EQ(kUnset, value->GetMinimum());
     EXPECT_EQ(0, value->RescaleRange(0, 0, 0, 1));
-    EXPECT_EQ(0, value->GetSize());
+    EXPECT_EQ(0, value->GetTable().GetNumberOfItems());
+}
+
+TEST_F(NodeValues, TablesFollowOutcomesTheirValuesNeverHeardOf) {
+    KVR_nodeValue* vc = Value(c);
+    ASSERT_EQ(0, vc->AddIndexingParent(a));
+    EXPECT_EQ((std::vector<int>{2, 3}), Sizes(*vc->GetValueMatrixPointer()));
+    // C and its indexing parent A gain outcomes; the value hears of neither.
+    ASSERT_EQ(0, Definition(c)->InsertOutcome(0, "first"));
+    ASSERT_EQ(0, Definition(a)->InsertOutcome(2, "last"));
+    vc->SetValueFlags(KVR_nodeValue::kValid);
+    EXPECT_EQ((std::vector<int>{3, 4}), Sizes(*vc->GetValueMatrixPointer()));
+    EXPECT_EQ(std::vector<double>(12, 0.0), Cells(*vc->GetValueMatrixPointer()));
+    EXPECT_EQ(0, vc->GetValueFlags() & KVR_nodeValue::kValid);
+    EXPECT_EQ(12, vc->GetSize());
+
+    // A table of another shape is refused; one of the right shape is taken.
+    KVR_Dmatrix wrong, right;
+    int sizes[2] = {3, 4};
+    ASSERT_EQ(0, wrong.Setup(sizes + 1, 1));
+    ASSERT_EQ(0, right.Setup(sizes, 2));
+    right.FillWith(0.25);
+    EXPECT_EQ(-2, vc->SetMatrix(wrong));
+    EXPECT_EQ(0, vc->SetMatrix(right));
+    EXPECT_EQ(std::vector<double>(12, 0.25), Cells(*vc->GetValueMatrixPointer()));
+
+    // Evidence held while the node's own outcomes change is dropped: the observed outcome
+    // may have moved, or gone.
+    for (bool insert : {true, false}) {
+        SCOPED_TRACE(insert ? "inserted" : "removed");
+        KVR_nodeValue* va = Value(a);
+        ASSERT_EQ(0, va->SetEvidence(1));
+        ASSERT_EQ(1, va->GetEvidence());
+        ASSERT_EQ(0, insert ? Definition(a)->InsertOutcome(0, "another")
+                            : Definition(a)->RemoveOutcome(0));
+        EXPECT_EQ(-2, va->GetEvidence());
+        int n = Definition(a)->GetNumberOfOutcomes();
+        EXPECT_EQ(std::vector<double>(static_cast<size_t>(n), 0.0),
+                  Cells(*va->GetValueMatrixPointer()));
+        EXPECT_EQ(0, va->GetValueFlags());
+    }
 }
 
 TEST_F(NodeValues, IndexingParentsAddTheirDimensionBeforeTheOwnOne) {
