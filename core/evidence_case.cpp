@@ -253,6 +253,8 @@ void KVR_evidenceCase::OnDynamicTypeChanged(int node, int oldType) {
     int i = FindEvidence(node);
     if (i < 0) return;
     CaseEvidenceItem& item = evidence_[static_cast<size_t>(i)];
+    // Only a change into or out of plate moves outcomes between the record and its slices.
+    if (oldType != kPlate && !IsPlate(node)) return;
     if (oldType != kPlate) {
         if (item.outcome < 0) return;
         item.slices.assign(1, {0, item.outcome});
