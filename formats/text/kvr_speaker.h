@@ -37,7 +37,7 @@ class KVR_kvrSpeaker : public KVR_textSections {
     int WriteNodes();
     int WriteNode(int handle);
     int WriteDefinition(KVR_nodeDefinition& definition);
-    int WriteExtraDefinition(const KVR_extraDefinition& extra);
+    int WriteExtraDefinition(KVR_extraDefinition& extra);
     int WriteObservationCosts();
     int WriteCostNode(int handle);
     int WriteCastDefinition(KVR_nodeDefinition& definition);

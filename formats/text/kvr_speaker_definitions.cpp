@@ -2,9 +2,12 @@
 // by KVR_kvrSpeaker. Each statement hands its names or numbers to one operation of the node's
 // current definition, which checks them against its own table; a refusal is logged with the
 // code's own text.
+#include <algorithm>
 #include <string>
 
 #include "core/array.h"
+#include "core/dmatrix.h"
+#include "core/documentation.h"
 #include "core/extra_definition.h"
 #include "core/network.h"
 #include "core/node.h"
@@ -224,10 +227,73 @@ int KVR_kvrSpeaker::ReadExtraDefinition(int handle) {
     return ReportAtToken("Unknown Definition Statement");
 }
 
-int KVR_kvrSpeaker::ReadExtraDefinitionLists(int /*handle*/, KVR_extraDefinition& /*extra*/) {
+int KVR_kvrSpeaker::ReadExtraDefinitionLists(int handle, KVR_extraDefinition& extra) {
+    KVR_nodeDefinition* definition = network_->GetNode(handle)->GetDefinition();
+    const int outcomes = definition ? std::max(definition->GetNumberOfOutcomes(), 0) : 0;
+    KVR_intArray flags;
+    int status = ReadIntListField("FAULT_STATES", flags);
+    if (status != kNotThisKeyword)
+        return status ? status : ReportError(extra.SetFaultStates(flags), nullptr);
+    KVR_stringArray texts;
+    if ((status = ReadStringListField("FAULT_NAMES", texts)) != kNotThisKeyword) {
+        // What was read is taken, also ahead of a syntax error, one name per outcome: a
+        // list of another length never changes how many entries the extra definition has.
+        for (int i = 0; i < texts.NumItems() && i < extra.GetNumberOfEntries(); ++i)
+            extra.SetFaultName(i, texts[i]);
+        return status;
+    }
+    if ((status = ReadStringListField("FAULT_LABELS", texts)) != kNotThisKeyword) {
+        if (status) return status;
+        for (int i = 0; i < texts.NumItems() && i < extra.GetNumberOfEntries(); ++i)
+            extra.SetFaultLabel(i, texts[i]);
+        return kNoError;
+    }
+    int value = 0;
+    if ((status = ReadIntField("DEFAULT_STATE", value)) != kNotThisKeyword) {
+        if (status || outcomes < 1) return status;
+        return ReportError(extra.SetDefaultOutcome(value), nullptr);
+    }
+    if (NextIsKey("DOCUMENTATION")) {
+        // One block per outcome, in outcome order; one too many is passed over in silence.
+        KVR_documentation* documentation = outcomeDocumentIndex_ < outcomes
+                                               ? extra.GetDocumentation(outcomeDocumentIndex_)
+                                               : nullptr;
+        if (!documentation) return kOutOfRange;
+        ++outcomeDocumentIndex_;
+        return ReadDocumentation(*documentation);
+    }
+    struct TextList {
+        const char* key;
+        const char* wrongCount;
+        int (KVR_extraDefinition::*set)(int, const char*);
+    };
+    static const TextList kTextLists[] = {
+        {"STATECOMMENTS", "Wrong number of state comments", &KVR_extraDefinition::SetStateComment},
+        {"STATEREPAIRINFO", "Wrong number of repair comments",
+         &KVR_extraDefinition::SetStateRepairInfo}};
+    for (const TextList& list : kTextLists) {
+        KVR_stringArray items;
+        if ((status = ReadStringListField(list.key, items)) != kNotThisKeyword) {
+            if (status || outcomes < 1) return status;
+            if (items.NumItems() != outcomes) return ReportError(kOutOfRange, list.wrongCount);
+            for (int i = 0; i < outcomes; ++i)
+                if ((status = (extra.*list.set)(i, items[i]))) return ReportError(status, nullptr);
+            return kNoError;
+        }
+    }
+    if ((status = ReadFieldName("QUESTION", Lex::kString)) != kNotThisKeyword) {
+        if (!status) extra.question = TokenText();
+        return status;
+    }
     return kNotThisKeyword;
 }
 
-int KVR_kvrSpeaker::ReadCosts(int /*handle*/, const KVR_doubleArray& /*costs*/) {
-    return kNoError;
+int KVR_kvrSpeaker::ReadCosts(int handle, const KVR_doubleArray& costs) {
+    KVR_node* node = network_->GetNode(handle);
+    KVR_nodeCost* cost = node ? node->GetCost() : nullptr;
+    if (!cost) return kWrongNodeType;
+    // As far as both reach: surplus numbers are dropped, missing ones leave their cells.
+    KVR_doubleArray cells(cost->GetCosts().GetItems());
+    for (int i = 0; i < costs.NumItems() && i < cells.GetSize(); ++i) cells[i] = costs[i];
+    return ReportError(cost->SetCosts(cells), nullptr);
 }

@@ -184,7 +184,7 @@ int KVR_kvrSpeaker::WriteNode(int handle) {
     WriteDefinition(*definition);
     WriteBlockEnd();
     WriteBlockStart("EXTRA_DEFINITION");
-    if (const KVR_extraDefinition* extra = node->GetExtraDefinition()) WriteExtraDefinition(*extra);
+    if (KVR_extraDefinition* extra = node->GetExtraDefinition()) WriteExtraDefinition(*extra);
     WriteBlockEnd();
     WriteNamedBlockEnd();
     return kNoError;
@@ -244,7 +244,7 @@ int KVR_kvrSpeaker::WriteNoisyMaxDefinition(KVR_nodeDefinition& definition) {
     return kNoError;
 }
 
-int KVR_kvrSpeaker::WriteExtraDefinition(const KVR_extraDefinition& extra) {
+int KVR_kvrSpeaker::WriteExtraDefinition(KVR_extraDefinition& extra) {
     static const char* const kDiagnosisTypes[] = {"TARGET", "OBSERVATION", "AUXILIARY"};
     if (extra.troubleType >= 0 && extra.troubleType <= 2)
         WriteStringField("DIAGNOSIS_TYPE", kDiagnosisTypes[extra.troubleType], 0, 0);
@@ -252,6 +252,20 @@ int KVR_kvrSpeaker::WriteExtraDefinition(const KVR_extraDefinition& extra) {
     WriteBoolField("MANDATORY", extra.mandatory);
     WriteBoolField("SETASDEFAULT", extra.setAsDefault);
     WriteIntField("SHOWAS", extra.showAs);
+    WriteIntListField("FAULT_STATES", extra.GetFaultStates(), 0);
+    WriteStringListField("FAULT_NAMES", extra.GetFaultNames(), 0);
+    WriteStringListField("FAULT_LABELS", extra.GetFaultLabels(), 0);
+    WriteIntField("DEFAULT_STATE", extra.GetDefaultOutcome());
+    // One block per outcome, empty ones included, so that reading fills the same outcomes.
+    for (int i = 0; i < extra.GetNumberOfEntries(); ++i) {
+        WriteBlockStart("DOCUMENTATION");
+        if (const KVR_documentation* documentation = extra.GetDocumentation(i))
+            WriteDocumentation(*documentation);
+        WriteBlockEnd();
+    }
+    WriteStringListField("STATECOMMENTS", extra.GetStateComments(), 0);
+    WriteStringListField("STATEREPAIRINFO", extra.GetStateRepairInfos(), 0);
+    WriteQuotedStringField("QUESTION", extra.question.c_str());
     return kNoError;
 }
 

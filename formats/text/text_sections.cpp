@@ -194,8 +194,7 @@ int KVR_textSections::WriteCostBody(int handle) {
     WriteNodeIdList("PARENTS", *network_->GetParents(handle, KVR_network::kCostArc),
                     "UnknownParent");
     KVR_node* node = network_->GetNode(handle);
-    const KVR_nodeCost* cost = node ? node->GetCost() : nullptr;
-    (void)cost;
-    WriteDoubleListField("COSTS", KVR_doubleArray(), 1);
+    KVR_nodeCost* cost = node ? node->GetCost() : nullptr;
+    WriteDoubleListField("COSTS", cost ? cost->GetCosts().GetItems() : KVR_doubleArray(), 1);
     return kNoError;
 }

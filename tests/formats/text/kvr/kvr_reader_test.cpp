@@ -291,8 +291,12 @@ TEST(KvrReaderDefinitions, DamagedDefinitionsLogEachFaultOnce) {
         "-2 (line 15) : OUT OF RANGE",
         "-127 (line 16) : ERROR: 'COLOR' : Unknown Definition Statement",
         "-127 (line 24) : ERROR: 'WIDTH' : Unknown Definition Statement",
-        "-4 (line 31) : NO ERROR",
-        "-51 (line 34) : WRONG NODE TYPE",
+        "-2 (line 25) : Wrong number of state comments",
+        "-2 (line 26) : Wrong number of repair comments",
+        "-2 (line 28) : OUT OF RANGE",
+        "-2 (line 30) : OUT OF RANGE",
+        "-4 (line 43) : NO ERROR",
+        "-51 (line 46) : WRONG NODE TYPE",
     };
     EXPECT_EQ(watch.Lines(), expected);
     EXPECT_EQ(ItemsOf(net, "P"), (std::vector<double>{0.25, 0.75}));
@@ -301,6 +305,20 @@ TEST(KvrReaderDefinitions, DamagedDefinitionsLogEachFaultOnce) {
     EXPECT_EQ(extra->troubleType, KVR_extraDefinition::kObservation);
     EXPECT_EQ(extra->ranked, 1);
     EXPECT_EQ(extra->showAs, 2);
+    EXPECT_STREQ(extra->GetStateComment(1), "c1");
+    EXPECT_EQ(extra->IsFaultState(1), 1);
+    EXPECT_EQ(extra->GetDefaultOutcome(), 0);
+    EXPECT_STREQ(extra->GetDocumentation(0)->GetTitle(0), "d0");
+    EXPECT_STREQ(extra->GetDocumentation(1)->GetPath(0), "p1");
+    EXPECT_EQ(extra->GetDocumentation(1)->GetNumberOfDocuments(), 1);
+    EXPECT_EQ(extra->GetNumberOfEntries(), 2);
+    EXPECT_STREQ(extra->GetFaultName(1), "n1");
+    EXPECT_STREQ(extra->GetFaultLabels()[1], "L1");
+    EXPECT_EQ(extra->question, "Why?");
+    KVR_nodeCost* cost = net.GetNode(net.FindNode("T"))->GetCost();
+    ASSERT_EQ(cost->GetCosts().GetNumberOfItems(), 2);
+    EXPECT_EQ(cost->GetCosts()[0], 1.0);
+    EXPECT_EQ(cost->GetCosts()[1], 2.0);
     EXPECT_EQ(net.GetNode(net.FindNode("Late"))->GetType(), KVR_cpt::kType);
 }
 

@@ -92,16 +92,23 @@ void BuildMixedNetwork(KVR_network& net) {
     mood->GetInfo()->GetScreenInfo().GetPosition().Set(120, 80, 60, 30);
     mood->Header()->SetComment("multi\nline");
     net.SetTarget(net.FindNode("Wet"));
-}
 
-// Reads what path holds into net; a successful read is also what the network's ReadFile
-// answers before its readiness check.
-int ReadBack(const std::string& path, KVR_network& net) {
-    KVR_kvrSpeaker speaker(&net);
-    net.SetLoadFlags(KVR_network::kLoading);
-    int status = speaker.ReadFile(path.c_str());
-    net.SetLoadFlags(0);
-    return status;
+    KVR_extraDefinition* extra = net.GetNode(net.FindNode("Weather"))->GetExtraDefinition();
+    extra->troubleType = KVR_extraDefinition::kTarget;
+    extra->ranked = 1;
+    extra->question = "Is it \"raining\"?";
+    KVR_intArray faults;
+    faults.Add(0);
+    faults.Add(1);
+    extra->SetFaultStates(faults);
+    extra->SetDefaultOutcome(1);
+    extra->SetFaultName(1, "Rain fault");
+    extra->SetFaultLabel(1, "RainLabel");
+    extra->SetStateComment(0, "nice");
+    extra->SetStateRepairInfo(1, "take an umbrella");
+    extra->GetDocumentation(1)->AddDocument("Rain", "rain.html");
+    EXPECT_EQ(net.AddCostArc(net.FindNode("Weather"), net.FindNode("Wet")), 0);
+    net.GetNode(net.FindNode("Wet"))->GetCost()->SetCosts(Numbers({3.5, 7.25}));
 }
 
 TEST(KvrRoundTrip, MixedNetworkReadsBackToTheSameModelAndText) {
@@ -112,7 +119,7 @@ TEST(KvrRoundTrip, MixedNetworkReadsBackToTheSameModelAndText) {
 
     const int messages = KVR_errorLog::Instance()->GetNumberOfMessages();
     KVR_network back;
-    ASSERT_EQ(ReadBack(first, back), 0);
+    ASSERT_EQ(back.ReadFile(first.c_str(), kFormatKvr, nullptr), 0);
     EXPECT_EQ(KVR_errorLog::Instance()->GetNumberOfMessages(), messages)
         << KVR_errorLog::Instance()->GetLastMessage();
     EXPECT_EQ(back.GetNumberOfNodes(), net.GetNumberOfNodes());
@@ -133,6 +140,20 @@ TEST(KvrRoundTrip, MixedNetworkReadsBackToTheSameModelAndText) {
     EXPECT_EQ((*order)[1], 0);
     EXPECT_EQ((*order)[2], 1);
     EXPECT_EQ(alarm->GetParameters()->GetItems()[5], 0.4);
+
+    KVR_extraDefinition* extra = back.GetNode(back.FindNode("Weather"))->GetExtraDefinition();
+    EXPECT_EQ(extra->troubleType, KVR_extraDefinition::kTarget);
+    EXPECT_EQ(extra->question, "Is it \"raining\"?");
+    EXPECT_EQ(extra->GetDefaultOutcome(), 1);
+    EXPECT_EQ(extra->IsFaultState(1), 1);
+    EXPECT_STREQ(extra->GetFaultName(1), "Rain fault");
+    EXPECT_STREQ(extra->GetFaultLabels()[1], "RainLabel");
+    EXPECT_STREQ(extra->GetStateRepairInfo(1), "take an umbrella");
+    EXPECT_STREQ(extra->GetDocumentation(1)->GetPath(0), "rain.html");
+    KVR_nodeCost* cost = back.GetNode(back.FindNode("Wet"))->GetCost();
+    EXPECT_EQ(back.NumberOfParents(back.FindNode("Wet"), KVR_network::kCostArc), 1);
+    ASSERT_EQ(cost->GetCosts().GetNumberOfItems(), 2);
+    EXPECT_EQ(cost->GetCosts()[1], 7.25);
 
     KVR_node* mood = back.GetNode(back.FindNode("Mood"));
     EXPECT_STREQ(mood->Header()->GetComment(), "multi\nline");

@@ -4,7 +4,6 @@
 #include <sstream>
 #include <string>
 
-#include "tests/core/network_test_support.h"
 #include "tests/formats/scratch_file.h"
 #include "vorne.h"
 
@@ -40,7 +39,6 @@ std::string Section(KVR_network& net, const std::function<void(KVR_kvrSpeaker&)>
 
 class KvrWriter : public ::testing::Test {
   protected:
-    vorne_test::ScopedTestTypes types_;
     KVR_network net_;
 };
 
@@ -56,7 +54,7 @@ TEST_F(KvrWriter, Sections) {
     properties.AddProperty("dropped", nullptr);
     KVR_documentation documents;
     documents.AddDocument("Manual", nullptr);
-    const int a = net_.AddNode(18, "A");
+    const int a = net_.AddNode(KVR_cpt::kType, "A");
     struct Case {
         const char* name;
         std::function<void(KVR_kvrSpeaker&)> write;
@@ -89,7 +87,7 @@ TEST_F(KvrWriter, Sections) {
          [&](KVR_kvrSpeaker& s) { s.WriteScreenComment("a\nb", KVR_rectangle(1, 2, 3, 4)); },
          "SCREENCOMMENT =  { (1, 2, 3, 4),\"a\\nb\"};\n"},
         {"cost body without cost parents", [&](KVR_kvrSpeaker& s) { s.WriteCostBody(a); },
-         "PARENTS = ();\nCOSTS = ();\n"},
+         "PARENTS = ();\nCOSTS = (0.00000000);\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(Section(net_, c.write), c.expected) << c.name;
 }
@@ -123,9 +121,24 @@ void BuildSmallNetwork(KVR_network& net) {
         .AddTextBox(KVR_rectangle(10, 20, 30, 40), "Hi");
     const int sub = submodels->AddSubmodel(KVR_network::kMainSubmodel, "Sub1");
     submodels->AddSubmodel(sub, "Inner");
-    const int child = net.AddNode(18, "Child");
-    const int parent = net.AddNode(18, "Parent");
+    const int child = net.AddNode(KVR_cpt::kType, "Child");
+    const int parent = net.AddNode(KVR_cpt::kType, "Parent");
+    KVR_stringArray outcomes;
+    outcomes.Add("yes");
+    outcomes.Add("no");
+    net.GetNode(parent)->GetDefinition()->SetNumberOfOutcomes(outcomes);
+    KVR_doubleArray prior;
+    prior.Add(0.2);
+    prior.Add(0.8);
+    net.GetNode(parent)->GetDefinition()->SetDefinitionItems(prior);
     net.AddArc(parent, child);
+    KVR_stringArray levels;
+    levels.Add("low");
+    levels.Add("high");
+    net.GetNode(child)->GetDefinition()->SetNumberOfOutcomes(levels);
+    KVR_doubleArray table;
+    for (double x : {0.9, 0.1, 0.375, 0.625}) table.Add(x);
+    net.GetNode(child)->GetDefinition()->SetDefinitionItems(table);
     net.SetTarget(child);
     net.GetNode(child)->SetSubmodelById("Inner");
     net.GetNode(parent)->GetInfo()->GetUserProperties().AddProperty("unit", "kg");
