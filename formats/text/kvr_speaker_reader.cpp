@@ -40,7 +40,6 @@ const char* const kSubmodelFields[] = {"PARENT",  "HEADER",        "SCREEN", "WI
                                        "BKCOLOR", "SCREENCOMMENT", nullptr};
 
 constexpr int kMaxNetShowAs = 3;
-constexpr int kMaxNodeShowAs = 4;
 
 bool IsPunctuator(const KVR_token& token, const char* text) {
     return token.text && std::strcmp(token.text, text) == 0;
