@@ -200,3 +200,43 @@ TEST(KvrWriterDefinitions, NoisyStrengthsAndGateBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+// Reads one NAME : n n n ... list, the form of the KI files.
+class ColonListReader : public KVR_textSections {
+  public:
+    ColonListReader() : KVR_textSections(nullptr) {}
+    int ReadFile(const char* path) override {
+        if (int status = OpenLexer(path, 1)) return status;
+        return ReadColonIntList(key, list);
+    }
+    int WriteFile(const char*) override { return kNoError; }
+    const char* key = "SIZES";
+    KVR_intArray list;
+};
+
+TEST(TextSections, ColonIntList) {
+    struct Case {
+        const char* text;
+        const char* key;
+        int status;
+        int items;
+    };
+    const Case cases[] = {
+        {"SIZES : 3 4 -5 ;", "SIZES", 0, 3},
+        {"sizes : 1", "SIZES", 0, 1},  // the key is matched without regard to case
+        {"SIZES : ;", "SIZES", 0, 0},
+        {"OTHER : 1", "SIZES", kNotThisKeyword, 0},
+        {"SIZES = 1", "SIZES", kSyntaxError, 0},
+        {"anything", nullptr, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ColonListReader reader;
+        reader.key = c.key;
+        EXPECT_EQ(reader.ReadFile(WriteScratch("colon.txt", c.text).c_str()), c.status) << c.text;
+        EXPECT_EQ(reader.list.NumItems(), c.items) << c.text;
+    }
+}
+
+}  // namespace
