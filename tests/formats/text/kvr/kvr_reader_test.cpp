@@ -300,6 +300,7 @@ TEST(KvrReaderDefinitions, DamagedDefinitionsLogEachFaultOnce) {
         "-2 (line 30) : OUT OF RANGE",
         "-4 (line 43) : NO ERROR",
         "-51 (line 46) : WRONG NODE TYPE",
+        "-127 (line 47) : ERROR: NoisyMAX strengths are inconsistent for parent 0",
     };
     EXPECT_EQ(watch.Lines(), expected);
     EXPECT_EQ(ItemsOf(net, "P"), (std::vector<double>{0.25, 0.75}));
