@@ -13,6 +13,7 @@
 class KVR_extraDefinition;
 class KVR_header;
 class KVR_nodeDefinition;
+class KVR_noisyMAX;
 class KVR_rectangle;
 class KVR_screenInfo;
 class KVR_submodel;
@@ -74,9 +75,9 @@ class KVR_kvrSpeaker : public KVR_textSections {
     int ReadParents(int handle);
     int ReadDefinitionBlock(int handle);
     int ReadDefinition(int handle);
-    int ReadProbabilities(int handle, KVR_nodeDefinition& definition);
-    int ReadNoisyAnd(int handle, KVR_nodeDefinition& definition, const KVR_doubleArray& numbers);
-    int ReadStrengths(int handle, KVR_nodeDefinition& definition);
+    int ReadProbabilities(KVR_nodeDefinition& definition);
+    int ReadNoisyAnd(KVR_noisyMAX& noisy, const KVR_doubleArray& numbers);
+    int ReadStrengths(KVR_nodeDefinition& definition);
     int ReadCastField(KVR_nodeDefinition& definition);
     int ReadExtraDefinitionBlock(int handle);
     int ReadExtraDefinition(int handle);

@@ -82,7 +82,7 @@ int KVR_kvrSpeaker::ReadDefinition(int handle) {
     int status = ReadIdentifierListField("NAMESTATES", names);
     if (status != kNotThisKeyword)
         return status ? status : ReportError(definition->SetNumberOfOutcomes(names), nullptr);
-    if ((status = ReadProbabilities(handle, *definition)) != kNotThisKeyword) return status;
+    if ((status = ReadProbabilities(*definition)) != kNotThisKeyword) return status;
     if ((status = ReadIdentifierListField("RESULTINGSTATES", names)) != kNotThisKeyword)
         return status ? status : ReportError(definition->SetDefinitionStrings(names), nullptr);
     if ((status = ReadIdentifierListField("NAMECHOICES", names)) != kNotThisKeyword)
@@ -93,26 +93,24 @@ int KVR_kvrSpeaker::ReadDefinition(int handle) {
             return status ? status : ReportError(definition->SetDefinitionItems(numbers), nullptr);
     }
     if ((status = ReadCastField(*definition)) != kNotThisKeyword) return status;
-    if ((status = ReadStrengths(handle, *definition)) != kNotThisKeyword) return status;
+    if ((status = ReadStrengths(*definition)) != kNotThisKeyword) return status;
     return ReportAtToken("Unknown Definition Statement");
 }
 
-int KVR_kvrSpeaker::ReadProbabilities(int handle, KVR_nodeDefinition& definition) {
+int KVR_kvrSpeaker::ReadProbabilities(KVR_nodeDefinition& definition) {
     KVR_doubleArray numbers;
     if (int status = ReadDoubleListField("PROBABILITIES", numbers)) return status;
     if (definition.GetType() == KVR_noisyMAX::kType) {
         KVR_noisyMAX& noisy = static_cast<KVR_noisyMAX&>(definition);
         if (noisyOr_) return ReportError(noisy.SetNetParameters(numbers), nullptr);
-        if (noisyAnd_) return ReadNoisyAnd(handle, definition, numbers);
+        if (noisyAnd_) return ReadNoisyAnd(noisy, numbers);
     }
     return ReportError(definition.SetDefinitionItems(numbers), nullptr);
 }
 
 // Noisy-AND numbers are noisy-OR numbers seen from the other end: the node's outcomes and
 // every parent's strength order are turned around, and so are the numbers' columns.
-int KVR_kvrSpeaker::ReadNoisyAnd(int /*handle*/, KVR_nodeDefinition& definition,
-                                 const KVR_doubleArray& numbers) {
-    KVR_noisyMAX& noisy = static_cast<KVR_noisyMAX&>(definition);
+int KVR_kvrSpeaker::ReadNoisyAnd(KVR_noisyMAX& noisy, const KVR_doubleArray& numbers) {
     const int n = noisy.GetNumberOfOutcomes();
     const int parents = noisy.GetNumberOfParents();
     const int rows = noisy.GetParameters()->GetSizeOfDimension(0);
@@ -159,7 +157,7 @@ int KVR_kvrSpeaker::ReadCastField(KVR_nodeDefinition& definition) {
     return kNotThisKeyword;
 }
 
-int KVR_kvrSpeaker::ReadStrengths(int /*handle*/, KVR_nodeDefinition& definition) {
+int KVR_kvrSpeaker::ReadStrengths(KVR_nodeDefinition& definition) {
     KVR_intArray list;
     if (int status = ReadIntListField("STRENGTHS", list)) return status;
     if (definition.GetType() != KVR_noisyMAX::kType) return ReportError(kWrongNodeType, nullptr);
