@@ -116,6 +116,10 @@ TEST(KvrRoundTrip, MixedNetworkReadsBackToTheSameModelAndText) {
     BuildMixedNetwork(net);
     const std::string first = ScratchPath("first.kvr");
     ASSERT_EQ(net.WriteFile(first.c_str(), kFormatKvr, nullptr), 0);
+    // The same text is kept as a model file of its own, for the readers of other layers.
+    EXPECT_EQ(FirstDifference(ReadWhole(first), ReadWhole(std::string(VORNE_TEST_DATA) +
+                                                          "/formats/text/kvr/models/mixed.kvr")),
+              "");
 
     const int messages = KVR_errorLog::Instance()->GetNumberOfMessages();
     KVR_network back;
@@ -163,7 +167,7 @@ TEST(KvrRoundTrip, MixedNetworkReadsBackToTheSameModelAndText) {
 
     const std::string second = ScratchPath("second.kvr");
     ASSERT_EQ(back.WriteFile(second.c_str(), kFormatKvr, nullptr), 0);
-    EXPECT_EQ(ReadWhole(second), ReadWhole(first));
+    EXPECT_EQ(FirstDifference(ReadWhole(second), ReadWhole(first)), "");
 }
 
 }  // namespace

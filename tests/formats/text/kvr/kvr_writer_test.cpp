@@ -13,20 +13,6 @@ std::string Fixture(const char* name) {
     return std::string(VORNE_TEST_DATA) + "/formats/text/kvr/models/" + name;
 }
 
-// "" when equal, else the first line where the texts part, numbered from 1.
-std::string FirstDifference(const std::string& actual, const std::string& expected) {
-    std::istringstream a(actual), e(expected);
-    std::string la, le;
-    for (int line = 1;; ++line) {
-        bool moreA = static_cast<bool>(std::getline(a, la));
-        bool moreE = static_cast<bool>(std::getline(e, le));
-        if (!moreA && !moreE) return actual == expected ? "" : "line ends differ";
-        if (la != le || moreA != moreE)
-            return "line " + std::to_string(line) + ": got [" + (moreA ? la : "<end>") +
-                   "], expected [" + (moreE ? le : "<end>") + "]";
-    }
-}
-
 // The text that write puts out through a speaker of net, from indentation level 0.
 std::string Section(KVR_network& net, const std::function<void(KVR_kvrSpeaker&)>& write) {
     std::string path = ScratchPath("section.txt");
