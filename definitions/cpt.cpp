@@ -374,11 +374,8 @@ int KVR_cpt::SetDefinitionMatrix(const KVR_Dmatrix& m) {
     return table_.SetMatrix(m);
 }
 
-// Readers and the Java bridge hand over lists of any length here; only SetProbabilities
-// insists on one number per cell.
 int KVR_cpt::SetDefinitionItems(const KVR_doubleArray& items) {
-    table_.CopyItems(items);
-    return 0;
+    return table_.SetItems(items);
 }
 
 int KVR_cpt::SetProbabilities(const KVR_doubleArray& values) {

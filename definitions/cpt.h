@@ -59,7 +59,7 @@ class KVR_cpt : public KVR_nodeDefinition {
     int GetDefinitionMatrix(KVR_Dmatrix** out) override;
     // Only a table of the shape the parents give is taken (-2 otherwise); no event.
     int SetDefinitionMatrix(const KVR_Dmatrix& m) override;
-    // The numbers into the cells in table order, as many as both hold; no check, no event.
+    // One number per cell in table order (-2 otherwise); no check, no event.
     int SetDefinitionItems(const KVR_doubleArray& items) override;
     // Copies this table into a CPT or truth table whose table has the same shape.
     void CopyTableTo(KVR_nodeDefinition* target) override;

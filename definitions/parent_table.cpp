@@ -250,11 +250,6 @@ int KVR_parentTable::SetItems(const KVR_doubleArray& items) {
     return 0;
 }
 
-void KVR_parentTable::CopyItems(const KVR_doubleArray& items) {
-    int count = std::min(table_.GetNumberOfItems(), PrescribedLength(items));
-    std::copy_n(items.Items(), count, table_.GetItems().Items());
-}
-
 int KVR_parentTable::SetMatrix(const KVR_Dmatrix& m) {
     if (!table_.IsSameSize(m)) return kOutOfRange;
     return table_.Assign(m);

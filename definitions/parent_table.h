@@ -75,9 +75,6 @@ class KVR_parentTable {
 
     // The items replaced: one number per cell in table order, else -2.
     int SetItems(const KVR_doubleArray& items);
-    // The first cells take the numbers in table order, as many as both lists hold; the other
-    // cells keep their values.
-    void CopyItems(const KVR_doubleArray& items);
     // The table replaced by one of the same shape, else -2.
     int SetMatrix(const KVR_Dmatrix& m);
 

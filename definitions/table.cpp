@@ -169,15 +169,13 @@ int KVR_table::SetDefinitionMatrix(const KVR_Dmatrix& m) {
     return table_.SetMatrix(m);
 }
 
-// As for the CPT: only SetUtilities insists on one number per cell.
 int KVR_table::SetDefinitionItems(const KVR_doubleArray& items) {
-    table_.CopyItems(items);
-    return 0;
+    return table_.SetItems(items);
 }
 
 int KVR_table::SetUtilities(const KVR_doubleArray& values) {
     if (!IsReady()) return kNotReady;
-    int status = table_.SetItems(values);
+    int status = SetDefinitionItems(values);
     if (status) return status;
     CheckReadiness(1);
     CheckConsistency(1);

@@ -42,7 +42,7 @@ class KVR_table : public KVR_nodeDefinition {
     int GetDefinitionMatrix(KVR_Dmatrix** out) override;
     // Only a table of the shape the parents give is taken (-2 otherwise).
     int SetDefinitionMatrix(const KVR_Dmatrix& m) override;
-    // The numbers into the utilities in table order, as many as both hold; no event.
+    // One number per utility in table order (-2 otherwise); no event.
     int SetDefinitionItems(const KVR_doubleArray& items) override;
 
     // One number per utility in table order, else -2. Sends event 128.

@@ -241,34 +241,27 @@ TEST_F(DefinitionsTest, ProbabilityListsMustHaveOneNumberPerCell) {
         const char* what;
         const KVR_doubleArray& values;
         int expected;
-        int copied;  // cells the definition items take: as many as both lists hold
     };
     const Case cases[] = {
-        {"filled by slot", filledBySlot, 0, 18},
-        {"counted", counted, 0, 18},
-        {"short counted", shortCounted, kOutOfRange, 15},
-        {"longer", longer, kOutOfRange, 18},
-        {"shorter", shorter, kOutOfRange, 17},
-        {"empty", empty, kOutOfRange, 0},
+        {"filled by slot", filledBySlot, 0},
+        {"counted", counted, 0},
+        {"short counted", shortCounted, kOutOfRange},
+        {"longer", longer, kOutOfRange},
+        {"shorter", shorter, kOutOfRange},
+        {"empty", empty, kOutOfRange},
     };
     for (const Case& k : cases) {
         NumberC();
         Journal().clear();
         std::vector<double> before = Cells(TableOf(c));
         EXPECT_EQ(k.expected, Cpt(c)->SetProbabilities(k.values)) << k.what;
+        EXPECT_EQ(k.expected, Def(c)->SetDefinitionItems(k.values)) << k.what;
         if (k.expected) {
             EXPECT_EQ(before, Cells(TableOf(c))) << k.what;
             EXPECT_TRUE(Journal().empty()) << k.what;
         } else {
             EXPECT_DOUBLE_EQ(1.0 / 3, TableOf(c)[17]) << k.what;
         }
-        NumberC();
-        Journal().clear();
-        EXPECT_EQ(0, Def(c)->SetDefinitionItems(k.values)) << k.what;
-        std::vector<double> expected = before;
-        for (int i = 0; i < k.copied; ++i) expected[static_cast<size_t>(i)] = k.values[i];
-        EXPECT_EQ(expected, Cells(TableOf(c))) << k.what;
-        EXPECT_TRUE(Journal().empty()) << k.what;
     }
     // Only SetProbabilities checks and reports.
     NumberC();

@@ -86,13 +86,8 @@ TEST_F(DefinitionsTest, UtilityTablesFollowTheirParents) {
     ASSERT_EQ(0, net.AddArc(b, lone));
     EXPECT_EQ((std::vector<double>{0, 0, 0}), Cells(TableOf(lone)));
     EXPECT_EQ(kOutOfRange, dynamic_cast<KVR_table*>(Def(lone))->SetUtilities(Doubles({1, 2})));
+    EXPECT_EQ(kOutOfRange, Def(lone)->SetDefinitionItems(Doubles({1, 2, 3, 4})));
     EXPECT_EQ((std::vector<double>{0, 0, 0}), Cells(TableOf(lone)));
-    // The definition items take what fits: surplus numbers are dropped, missing ones leave
-    // the utilities as they were.
-    EXPECT_EQ(0, Def(lone)->SetDefinitionItems(Doubles({1, 2, 3, 4})));
-    EXPECT_EQ((std::vector<double>{1, 2, 3}), Cells(TableOf(lone)));
-    EXPECT_EQ(0, Def(lone)->SetDefinitionItems(Doubles({7})));
-    EXPECT_EQ((std::vector<double>{7, 2, 3}), Cells(TableOf(lone)));
 }
 
 TEST_F(DefinitionsTest, ExpectedUtilityOfARootParent) {
