@@ -225,7 +225,10 @@ const KVR_intArray& KVR_extraDefinition::GetFaultStates() {
 }
 
 int KVR_extraDefinition::SetDefaultOutcome(int i) {
-    if (i < 0 || i >= OwnOutcomeCount()) return kOutOfRange;
+    if (i < 0 || i >= OwnOutcomeCount()) {
+        defaultOutcome_ = 0;
+        return kOutOfRange;
+    }
     defaultOutcome_ = i;
     return 0;
 }
