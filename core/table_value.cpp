@@ -123,13 +123,11 @@ int KVR_tableValue::GetOutcomeEvidence() const {
 }
 
 int KVR_tableValue::SetOutcomeEvidence(int o) {
-    // New user evidence replaces the old: the old goes first, so that a refused outcome
-    // leaves the node without evidence rather than with an observation the caller replaced.
-    if (GetValueFlags() & kEvidence) ClearEvidence();
+    if (o < 0 || o >= OwnOutcomeCount()) return kOutOfRange;
     // Evidence fixed by inference may only be confirmed, not contradicted.
     if ((GetValueFlags() & kPropagatedEvidence) && StoredOutcome() != o) return kOutOfRange;
+    if (GetValueFlags() & kEvidence) ClearEvidence();
     DropOtherEvidence();
-    if (o < 0 || o >= OwnOutcomeCount()) return kOutOfRange;
     int status = ApplyOutcome(o);
     if (status) return status;
     evidenceOutcomes_ = OwnOutcomeCount();

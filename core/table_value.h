@@ -65,8 +65,8 @@ class KVR_tableValue : public KVR_nodeValue {
     virtual void DropOtherEvidence() {}
 
     int GetOutcomeEvidence() const;
-    // User evidence: earlier user evidence is cleared first, so a refused outcome leaves no
-    // evidence; a refusal of the network undoes it through ClearEvidence.
+    // User evidence: checked first, so that a refusal leaves the value as it was; a refusal
+    // of the network undoes it through ClearEvidence.
     int SetOutcomeEvidence(int o);
     int SetPropagatedOutcome(int o);
     // -2 without flag 1; else flags 1 and 2 cleared and the network told.

@@ -59,7 +59,7 @@ TEST_F(NodeValues, EvidenceOnABeliefVectorFollowsEveryStepAndRollsBackRefusals) 
         {"E2 C", false, 0, 0, -2, {0, 0, 1}, "set(2) cleared(2)"},
         {"C", false, -2, 0, -2, {0, 0, 0}, ""},
         {"E3", false, -2, 0, -2, {0, 0, 0}, ""},
-        {"E1 E-1", false, -2, 0, -2, {0, 1, 0}, "set(2) cleared(2)"},
+        {"E1 E-1", false, -2, 3, 1, {0, 1, 0}, "set(2)"},
         {"P0", false, 0, 6, 0, {1, 0, 0}, ""},
         {"P0 E1", false, -2, 6, 0, {1, 0, 0}, ""},
         {"P0 E0", false, 0, 3, 0, {1, 0, 0}, "set(2)"},
@@ -133,7 +133,7 @@ TEST_F(NodeValues, DecisionEvidenceIsTheChosenDecision) {
     } cases[] = {
         {"E1", 0, 3, 1, "set(3)"},
         {"E5", -2, 0, -2, ""},
-        {"E1 E5", -2, 0, -2, "set(3) cleared(3)"},
+        {"E1 E5", -2, 3, 1, "set(3)"},
         {"E1 E0", 0, 3, 0, "set(3) cleared(3) set(3)"},
         {"E1 C", 0, 0, -2, "set(3) cleared(3)"},
         {"C", -2, 0, -2, ""},
