@@ -225,10 +225,7 @@ const KVR_intArray& KVR_extraDefinition::GetFaultStates() {
 }
 
 int KVR_extraDefinition::SetDefaultOutcome(int i) {
-    if (i < 0 || i >= OwnOutcomeCount()) {
-        defaultOutcome_ = 0;
-        return kOutOfRange;
-    }
+    if (i < 0 || i >= OwnOutcomeCount()) return kOutOfRange;
     defaultOutcome_ = i;
     return 0;
 }

@@ -60,8 +60,7 @@ class KVR_extraDefinition : public KVR_nodePart {
     const KVR_intArray& GetFaultStates();
 
     int GetDefaultOutcome() const { return defaultOutcome_; }
-    // -2 unless 0 <= i < the node's outcome count; a refused index leaves the default at 0,
-    // so that a bad default state read from a file never names an outcome by chance.
+    // -2 (and the default kept) unless 0 <= i < the node's outcome count.
     int SetDefaultOutcome(int i);
 
     // Per-outcome texts: null / -2 for an index outside the entries.
