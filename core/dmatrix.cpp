@@ -130,11 +130,32 @@ void KVR_Dmatrix::CleanUp() {
     items_.CleanUp();
 }
 
+namespace {
+KVR_Dmatrix::GrowthBudget* activeBudget = nullptr;
+}  // namespace
+
+KVR_Dmatrix::GrowthBudget::GrowthBudget(long long cells)
+    : remaining_(cells < 0 ? 0 : cells), outer_(activeBudget) {
+    activeBudget = this;
+}
+
+KVR_Dmatrix::GrowthBudget::~GrowthBudget() {
+    activeBudget = outer_;
+}
+
+bool KVR_Dmatrix::ChargeCells(long long cells) {
+    if (!activeBudget) return true;
+    if (cells > activeBudget->remaining_) return false;
+    activeBudget->remaining_ -= cells;
+    return true;
+}
+
 int KVR_Dmatrix::Setup(const int* sizes, int n) {
     if (n < 0 || (n > 0 && !sizes)) return kOutOfRange;
     int count = 0;
     int status = CountCells(sizes, n, count);
     if (status) return status;
+    if (!ChargeCells(count)) return kOutOfMemory;
     KVR_intArray newDims;
     KVR_doubleArray newItems;
     if ((status = SizeList(newDims, n)) || (status = SizeList(newItems, count))) return status;
@@ -559,6 +580,7 @@ int KVR_Dmatrix::AddDimension(int pos, int size) {
     int count = GetNumberOfItems();
     long long total = static_cast<long long>(count) * size;
     if (total > KVR_Dmatrix::kMaxCells) return kOutOfMemory;
+    if (!ChargeCells(total)) return kOutOfMemory;
     int inner = pos < n ? dims_[pos] * strides_[pos] : 1;
     int outer = count / inner;
 
@@ -591,6 +613,7 @@ int KVR_Dmatrix::AddOutcome(int dim) {
     Blocks b = BlocksOf(dim);
     long long total = static_cast<long long>(b.outer) * (b.n + 1) * b.inner;
     if (total > KVR_Dmatrix::kMaxCells) return kOutOfMemory;
+    if (!ChargeCells(total)) return kOutOfMemory;
     KVR_intArray newDims;
     KVR_doubleArray newItems;
     int status;

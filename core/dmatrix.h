@@ -15,6 +15,26 @@ class KVR_Dmatrix {
     // answers kOutOfMemory and leaves the table as it was.
     static constexpr int kMaxCells = 1 << 27;
 
+    // A bound on the cells that new shapes may take in total while it is in force. The limit
+    // above holds per table; a model file can still declare table after table, each just
+    // under it, so a read puts every table it builds under one budget sized from the file.
+    // Each shape change that allocates (Setup, AddDimension, AddOutcome, ResizeDimension)
+    // charges its new cell count; past the budget it answers kOutOfMemory and changes
+    // nothing. Budgets nest, the innermost one counts; like the engine, not thread-safe.
+    class GrowthBudget {
+      public:
+        explicit GrowthBudget(long long cells);
+        ~GrowthBudget();
+        GrowthBudget(const GrowthBudget&) = delete;
+        GrowthBudget& operator=(const GrowthBudget&) = delete;
+        long long Remaining() const { return remaining_; }
+
+      private:
+        friend class KVR_Dmatrix;
+        long long remaining_;
+        GrowthBudget* outer_;
+    };
+
     KVR_Dmatrix() = default;
     // Set up over the sizes' numItems entries; a size below 1 (or a table too large to hold)
     // leaves the table empty without a report.
@@ -129,6 +149,9 @@ class KVR_Dmatrix {
     int ChangeOrderWithinDimension(int dim, const KVR_intArray& order);
 
   private:
+    // Takes cells from the budget in force; false when it cannot cover them.
+    static bool ChargeCells(long long cells);
+
     // The block structure of one dimension: outer blocks of n outcomes of inner cells.
     struct Blocks {
         int outer;

@@ -1,8 +1,11 @@
 // The network's model-file operations: a speaker is made for the one call from the format
 // table, and a read prepares the network (emptied, notifications silenced, graph tests relaxed
 // where the format asks for it) and checks what was loaded.
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
+#include "core/dmatrix.h"
 #include "core/error_log.h"
 #include "core/network.h"
 #include "core/status_codes.h"
@@ -30,6 +33,18 @@ class LoadScope {
     int savedMask_;
 };
 
+// The table cells a read may build in all. A table read from a file has its numbers in it,
+// at least a few bytes each, so a file of n bytes describes far fewer than 16 n cells; the
+// floor leaves room for the default tables of files that give no numbers. What is left out
+// is a file of a few bytes that declares gigabytes of tables.
+long long ReadBudgetFor(const char* path) {
+    constexpr long long kFloorCells = 1LL << 24;
+    std::error_code error;
+    auto bytes = path ? std::filesystem::file_size(path, error) : 0;
+    if (error) bytes = 0;
+    return kFloorCells + 16 * static_cast<long long>(bytes);
+}
+
 }  // namespace
 
 KVR_fileFormat* KVR_network::CreateSpeaker(const char* path, int& formatCode) {
@@ -48,6 +63,7 @@ int KVR_network::ReadFile(const char* path, int formatCode, void* extension) {
         if (speaker->SkipsIdCheckOnRead()) flags |= kSkipIdTest;
         if (speaker->SkipsCycleCheckOnRead()) flags |= kSkipCycleTest;
         LoadScope scope(*this, flags);
+        KVR_Dmatrix::GrowthBudget budget(ReadBudgetFor(path));
         result = speaker->ReadFile(path);
         speaker.reset();
     }

@@ -746,3 +746,29 @@ TEST(DmatrixReorder, OutcomesOfOneDimensionMoveWithTheirCells) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DmatrixGrowthBudget, ShapeChangesDrawOnTheInnermostBudget) {
+    KVR_Dmatrix m;
+    int sizes[] = {2, 3};
+    {
+        KVR_Dmatrix::GrowthBudget outer(100);
+        EXPECT_EQ(m.Setup(sizes, 2), 0);  // 6 cells
+        EXPECT_EQ(outer.Remaining(), 94);
+        {
+            KVR_Dmatrix::GrowthBudget inner(10);
+            EXPECT_EQ(m.AddDimension(0, 2), kOutOfMemory);  // 12 cells
+            EXPECT_EQ(m.GetNumberOfItems(), 6);             // unchanged
+            EXPECT_EQ(m.AddOutcome(0), 0);                  // 9 cells
+            EXPECT_EQ(inner.Remaining(), 1);
+        }
+        EXPECT_EQ(outer.Remaining(), 94);
+        EXPECT_EQ(m.ResizeDimension(1, 40), kOutOfMemory);  // 3 x 40 cells exceed 94
+        EXPECT_EQ(m.ResizeDimension(1, 30), 0);
+        EXPECT_EQ(outer.Remaining(), 4);
+    }
+    EXPECT_EQ(m.AddDimension(0, 1000), 0);  // no budget in force
+}
+
+}  // namespace

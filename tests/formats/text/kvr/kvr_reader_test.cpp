@@ -427,3 +427,40 @@ TEST_F(KvrReaderNoisy, InconsistentStrengthsNameTheParent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KvrReaderTables, ManyLargeTablesStayWithinTheReadBudget) {
+    // Each child of two 1024-outcome parents holds 2^22 cells, far below the per-table limit;
+    // thirty of them would take a gigabyte from a file of a few kilobytes. A read through the
+    // network gives all its tables one budget, so the later children lose their parents
+    // instead, and the read still completes.
+    std::string text = "net many {\n";
+    for (const char* p : {"P0", "P1"})
+        text += std::string(" node ") + p +
+                " { TYPE = CPT; DEFINITION = { NAMESTATES = " + OutcomeList("s", 1024) +
+                "; }; };\n";
+    const int children = 30;
+    for (int i = 0; i < children; ++i)
+        text += " node C" + std::to_string(i) +
+                " { TYPE = CPT; PARENTS = (P0, P1); DEFINITION = { NAMESTATES = (a, b, c, d); "
+                "}; };\n";
+    text += "};\n";
+    KVR_network net;
+    const std::string path = WriteScratch("many.kvr", text);
+    ASSERT_LT(text.size(), 1u << 16);
+    ASSERT_EQ(net.ReadFile(path.c_str(), kFormatKvr, nullptr), 0);
+    long long cells = 0;
+    int complete = 0;
+    for (int i = 0; i < children; ++i) {
+        KVR_node* child = net.GetNode(net.FindNode(("C" + std::to_string(i)).c_str()));
+        ASSERT_NE(child, nullptr);
+        cells += child->GetDefinition()->GetSize();
+        if (net.NumberOfParents(child->GetHandle()) == 2) ++complete;
+    }
+    EXPECT_GE(complete, 1);
+    EXPECT_LT(complete, children);
+    EXPECT_LE(cells, (1LL << 24) + 16LL * static_cast<long long>(text.size()));
+}
+
+}  // namespace
