@@ -1,0 +1,157 @@
+#include "bridge/java_arrays.h"
+
+#include <cstdio>
+
+namespace {
+
+// Array classes are looked up by the call that needs them; one lookup per call, not per item.
+bool IsInstanceOfArrayClass(JNIEnv* env, jobject o, const char* arrayClassName) {
+    if (!o) return false;
+    jclass cls = env->FindClass(arrayClassName);
+    if (!cls) return false;
+    bool is = env->IsInstanceOf(o, cls) == JNI_TRUE;
+    env->DeleteLocalRef(cls);
+    return is;
+}
+
+void ThrowOutOfMemory(JNIEnv* env) {
+    ThrowJavaError(env, "java/lang/OutOfMemoryError", "C++ error: out of memory.");
+}
+
+// A Java array of numbers as a new engine list of the same items.
+template <typename List, typename JavaArray, typename Item>
+std::unique_ptr<List> CopyJavaArray(JNIEnv* env, JavaArray a,
+                                    void (JNIEnv::*getRegion)(JavaArray, jsize, jsize, Item*)) {
+    if (!a) return nullptr;
+    jsize n = env->GetArrayLength(a);
+    auto items = std::make_unique<List>(n);
+    if (items->GetSize() != n) {
+        ThrowOutOfMemory(env);
+        return nullptr;
+    }
+    if (n > 0) (env->*getRegion)(a, 0, n, items->Items());
+    items->SetNumberOfItems(n);
+    return items;
+}
+
+}  // namespace
+
+jobjectArray MakeJavaStringArrayOf(BridgeContext& context, int n,
+                                   const std::function<const char*(int)>& textAt) {
+    JNIEnv* env = context.env;
+    if (n < 0) n = 0;
+    jobjectArray array = env->NewObjectArray(n, context.stringClass, context.emptyString);
+    if (!array) return nullptr;
+    for (int i = 0; i < n; ++i) {
+        const char* text = textAt(i);
+        if (!text) continue;
+        jstring s = NewJavaString(env, text);
+        if (!s) {
+            env->DeleteLocalRef(array);
+            return nullptr;
+        }
+        env->SetObjectArrayElement(array, i, s);
+        env->DeleteLocalRef(s);
+    }
+    return array;
+}
+
+jobjectArray MakeJavaStringArray(BridgeContext& context, const std::vector<std::string>& texts) {
+    return MakeJavaStringArrayOf(context, static_cast<int>(texts.size()),
+                                 [&](int i) { return texts[static_cast<size_t>(i)].c_str(); });
+}
+
+jdoubleArray MakeJavaDoubleArray(BridgeContext& context, const KVR_doubleArray* items) {
+    jsize n = items ? items->NumItems() : 0;
+    jdoubleArray array = context.env->NewDoubleArray(n);
+    if (array && n > 0) context.env->SetDoubleArrayRegion(array, 0, n, items->Items());
+    return array;
+}
+
+jintArray MakeJavaIntArray(BridgeContext& context, const KVR_intArray& items) {
+    return MakeJavaIntArrayFromBuffer(context, items.Items(), items.NumItems());
+}
+
+jintArray MakeJavaIntArrayFromBuffer(BridgeContext& context, const int* buffer, int n) {
+    if (n < 0) n = 0;
+    jintArray array = context.env->NewIntArray(n);
+    if (!array) {
+        WriteDiagnosticLine("We're in trouble.");
+        return nullptr;
+    }
+    if (n > 0) context.env->SetIntArrayRegion(array, 0, n, buffer);
+    return array;
+}
+
+std::unique_ptr<KVR_doubleArray> JavaDoubleArrayToKvr(BridgeContext& context, jdoubleArray a) {
+    return CopyJavaArray<KVR_doubleArray>(context.env, a, &JNIEnv::GetDoubleArrayRegion);
+}
+
+std::unique_ptr<KVR_intArray> JavaIntArrayToKvr(BridgeContext& context, jintArray a) {
+    return CopyJavaArray<KVR_intArray>(context.env, a, &JNIEnv::GetIntArrayRegion);
+}
+
+jobject GetObjectArrayElementChecked(BridgeContext& context, jobjectArray a, jint i) {
+    if (!a || i < 0 || i >= context.env->GetArrayLength(a)) return nullptr;
+    return context.env->GetObjectArrayElement(a, i);
+}
+
+namespace {
+
+// Element i of an Object[] read into an engine list when it is an array of the expected class.
+template <typename List, typename JavaArray>
+std::unique_ptr<List> ElementAs(BridgeContext& context, jobjectArray a, jint i,
+                                const char* arrayClassName,
+                                std::unique_ptr<List> (*read)(BridgeContext&, JavaArray)) {
+    jobject element = GetObjectArrayElementChecked(context, a, i);
+    std::unique_ptr<List> items;
+    if (IsInstanceOfArrayClass(context.env, element, arrayClassName))
+        items = read(context, static_cast<JavaArray>(element));
+    if (element) context.env->DeleteLocalRef(element);
+    return items;
+}
+
+}  // namespace
+
+std::unique_ptr<KVR_doubleArray> GetDoubleArrayElement(BridgeContext& context, jobjectArray a,
+                                                       jint i) {
+    return ElementAs<KVR_doubleArray, jdoubleArray>(context, a, i, "[D", JavaDoubleArrayToKvr);
+}
+
+std::unique_ptr<KVR_intArray> GetIntArrayElement(BridgeContext& context, jobjectArray a, jint i) {
+    return ElementAs<KVR_intArray, jintArray>(context, a, i, "[I", JavaIntArrayToKvr);
+}
+
+bool ReadJavaStrings(BridgeContext& context, jobjectArray a, const char* what,
+                     std::vector<std::string>& out) {
+    JNIEnv* env = context.env;
+    out.clear();
+    if (!a) {
+        ThrowJavaException(env, FormatText("C++ error: %s is null.", what));
+        return false;
+    }
+    jclass stringClass = env->FindClass("java/lang/String");
+    if (!stringClass) return false;
+    jsize n = env->GetArrayLength(a);
+    out.reserve(static_cast<size_t>(n));
+    bool ok = true;
+    for (jsize i = 0; i < n && ok; ++i) {
+        jobject element = env->GetObjectArrayElement(a, i);
+        if (!element || !env->IsInstanceOf(element, stringClass)) {
+            ThrowJavaException(env, FormatText("C++ error: %s holds no string at index %d.", what,
+                                               static_cast<int>(i)));
+            ok = false;
+        } else {
+            std::string text;
+            ok = JavaStringToLatin1(env, static_cast<jstring>(element), text);
+            if (ok) out.push_back(std::move(text));
+        }
+        if (element) env->DeleteLocalRef(element);
+    }
+    env->DeleteLocalRef(stringClass);
+    return ok;
+}
+
+bool IsJavaStringArray(BridgeContext& context, jobject o) {
+    return IsInstanceOfArrayClass(context.env, o, "[Ljava/lang/String;");
+}

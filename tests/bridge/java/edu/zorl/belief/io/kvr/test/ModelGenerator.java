@@ -1,0 +1,34 @@
+package edu.zorl.belief.io.kvr.test;
+
+import java.io.IOException;
+import java.io.PrintWriter;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+
+/** Writes a large model file: a chain of binary CPT nodes, each the parent of the next. */
+final class ModelGenerator {
+    private ModelGenerator() {}
+
+    static void write(Path file, int nodes) throws IOException {
+        try (PrintWriter out = new PrintWriter(Files.newBufferedWriter(file,
+                StandardCharsets.ISO_8859_1))) {
+            out.println("net Chain");
+            out.println("{");
+            for (int i = 0; i < nodes; i++) {
+                out.println(" node N" + i);
+                out.println(" {");
+                out.println("  TYPE = CPT;");
+                out.println("  PARENTS = (" + (i == 0 ? "" : "N" + (i - 1)) + ");");
+                out.println("  DEFINITION =");
+                out.println("  {");
+                out.println("   NAMESTATES = (yes, no);");
+                out.println("   PROBABILITIES = ("
+                        + (i == 0 ? "0.5, 0.5" : "0.9, 0.1, 0.2, 0.8") + ");");
+                out.println("  };");
+                out.println(" };");
+            }
+            out.println("};");
+        }
+    }
+}
