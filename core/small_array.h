@@ -11,6 +11,27 @@
 
 #include "core/status_codes.h"
 
+// The reorder rule shared by every list: a permutation as long as the list's item count
+// reorders the items, one as long as its allocated size reorders every slot; it must hold each
+// of 0..n-1 exactly once. Answers n, or kOutOfRange.
+template <typename IntList>
+int PermutationLength(const IntList& perm, int numItems, int size) {
+    int n;
+    if (perm.NumItems() == numItems)
+        n = numItems;
+    else if (perm.NumItems() == size)
+        n = size;
+    else
+        return kOutOfRange;
+    std::vector<char> seen(static_cast<size_t>(n), 0);
+    for (int i = 0; i < n; ++i) {
+        int p = perm[i];
+        if (p < 0 || p >= n || seen[p]) return kOutOfRange;
+        seen[p] = 1;
+    }
+    return n;
+}
+
 template <typename T, int InlineCount>
 class KVR_smallArray {
   public:
@@ -131,19 +152,8 @@ class KVR_smallArray {
     // as long as the allocation); the permutation must be a bijection of 0..n-1.
     template <typename IntList>
     int ChangeOrder(const IntList& perm) {
-        int n;
-        if (perm.NumItems() == numItems_)
-            n = numItems_;
-        else if (perm.NumItems() == size_)
-            n = size_;
-        else
-            return kOutOfRange;
-        std::vector<char> seen(static_cast<size_t>(n), 0);
-        for (int i = 0; i < n; ++i) {
-            int p = perm[i];
-            if (p < 0 || p >= n || seen[p]) return kOutOfRange;
-            seen[p] = 1;
-        }
+        int n = PermutationLength(perm, numItems_, size_);
+        if (n < 0) return n;
         std::vector<T> scratch(items_, items_ + n);
         for (int i = 0; i < n; ++i) items_[i] = scratch[perm[i]];
         return 0;
