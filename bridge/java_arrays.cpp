@@ -1,6 +1,6 @@
 #include "bridge/java_arrays.h"
 
-#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -56,9 +56,9 @@ jobjectArray MakeJavaStringArrayOf(BridgeContext& context, int n,
     return array;
 }
 
-jobjectArray MakeJavaStringArray(BridgeContext& context, const std::vector<std::string>& texts) {
-    return MakeJavaStringArrayOf(context, static_cast<int>(texts.size()),
-                                 [&](int i) { return texts[static_cast<size_t>(i)].c_str(); });
+jobjectArray MakeJavaStringArray(BridgeContext& context, const KVR_stringArray* items) {
+    return MakeJavaStringArrayOf(context, items ? items->NumItems() : 0,
+                                 [items](int i) { return (*items)[i]; });
 }
 
 jdoubleArray MakeJavaDoubleArray(BridgeContext& context, const KVR_doubleArray* items) {
@@ -122,34 +122,38 @@ std::unique_ptr<KVR_intArray> GetIntArrayElement(BridgeContext& context, jobject
     return ElementAs<KVR_intArray, jintArray>(context, a, i, "[I", JavaIntArrayToKvr);
 }
 
-bool ReadJavaStrings(BridgeContext& context, jobjectArray a, const char* what,
-                     std::vector<std::string>& out) {
+std::unique_ptr<KVR_stringArray> JavaStringArrayToKvr(BridgeContext& context, jobjectArray a,
+                                                      const char* what) {
     JNIEnv* env = context.env;
-    out.clear();
     if (!a) {
         ThrowJavaException(env, FormatText("C++ error: %s is null.", what));
-        return false;
+        return nullptr;
     }
     jclass stringClass = env->FindClass("java/lang/String");
-    if (!stringClass) return false;
+    if (!stringClass) return nullptr;
     jsize n = env->GetArrayLength(a);
-    out.reserve(static_cast<size_t>(n));
-    bool ok = true;
+    auto texts = std::make_unique<KVR_stringArray>(n, KVR_array::kDefaultGrowBy);
+    bool ok = texts->GetSize() == n;
+    if (!ok) ThrowOutOfMemory(env);
     for (jsize i = 0; i < n && ok; ++i) {
         jobject element = env->GetObjectArrayElement(a, i);
+        std::string text;
         if (!element || !env->IsInstanceOf(element, stringClass)) {
             ThrowJavaException(env, FormatText("C++ error: %s holds no string at index %d.", what,
                                                static_cast<int>(i)));
             ok = false;
-        } else {
-            std::string text;
-            ok = JavaStringToLatin1(env, static_cast<jstring>(element), text);
-            if (ok) out.push_back(std::move(text));
+        } else if (!JavaStringToLatin1(env, static_cast<jstring>(element), text)) {
+            ok = false;
+        } else if (texts->SetString(i, text.c_str()) != kNoError) {
+            ThrowOutOfMemory(env);
+            ok = false;
         }
         if (element) env->DeleteLocalRef(element);
     }
     env->DeleteLocalRef(stringClass);
-    return ok;
+    if (!ok) return nullptr;
+    texts->SetNumberOfItems(n);
+    return texts;
 }
 
 bool IsJavaStringArray(BridgeContext& context, jobject o) {

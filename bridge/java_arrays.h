@@ -7,10 +7,9 @@
 
 #include <functional>
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "bridge/bridge_context.h"
+#include "core/array.h"
 #include "core/double_array.h"
 #include "core/int_array.h"
 
@@ -19,7 +18,8 @@
 // String[] of n texts; textAt(i) null leaves element i the empty string every element starts as.
 jobjectArray MakeJavaStringArrayOf(BridgeContext& context, int n,
                                    const std::function<const char*(int)>& textAt);
-jobjectArray MakeJavaStringArray(BridgeContext& context, const std::vector<std::string>& texts);
+// The array's items in order; none gives a String[] of length 0.
+jobjectArray MakeJavaStringArray(BridgeContext& context, const KVR_stringArray* items);
 
 // None gives a double[] of length 0.
 jdoubleArray MakeJavaDoubleArray(BridgeContext& context, const KVR_doubleArray* items);
@@ -40,11 +40,11 @@ std::unique_ptr<KVR_doubleArray> GetDoubleArrayElement(BridgeContext& context, j
                                                        jint i);
 std::unique_ptr<KVR_intArray> GetIntArrayElement(BridgeContext& context, jobjectArray a, jint i);
 
-// The texts of a String[] (or of an Object[] of strings). A null array or an element that is
-// not a string throws java/lang/Exception naming `what`; false then, and false with the JVM's
-// error pending when it fails.
-bool ReadJavaStrings(BridgeContext& context, jobjectArray a, const char* what,
-                     std::vector<std::string>& out);
+// The texts of a String[] (or of an Object[] of strings) as a new string list. A null array or
+// an element that is not a string throws java/lang/Exception naming `what`; none then, and none
+// with the JVM's error pending when it fails.
+std::unique_ptr<KVR_stringArray> JavaStringArrayToKvr(BridgeContext& context, jobjectArray a,
+                                                      const char* what);
 
 // True when the object is a String[]; the element type of an Object[] is not trusted.
 bool IsJavaStringArray(BridgeContext& context, jobject o);

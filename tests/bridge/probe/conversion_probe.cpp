@@ -3,7 +3,6 @@
 #include <jni.h>
 
 #include <string>
-#include <vector>
 
 #include "bridge/bridge_context.h"
 #include "bridge/java_arrays.h"
@@ -24,10 +23,10 @@ BridgeContext& ProbeContext(JNIEnv* env) {
 PROBE_EXPORT jobjectArray JNICALL Java_edu_zorl_belief_io_kvr_test_ConversionProbe_roundTripStrings(
     JNIEnv* env, jclass, jobjectArray texts) {
     BridgeContext& context = ProbeContext(env);
-    std::vector<std::string> engineTexts;
     if (!context.FindStringSupport()) return nullptr;
-    if (!ReadJavaStrings(context, texts, "the probe's texts", engineTexts)) return nullptr;
-    return MakeJavaStringArray(context, engineTexts);
+    auto engineTexts = JavaStringArrayToKvr(context, texts, "the probe's texts");
+    if (!engineTexts) return nullptr;
+    return MakeJavaStringArray(context, engineTexts.get());
 }
 
 PROBE_EXPORT jstring JNICALL
