@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 #include "core/identifier.h"
 
@@ -232,12 +234,19 @@ int KVR_idArray::MakeUniqueId(const char* base, int start, std::string& out) con
         out = text;
         return kNoError;
     }
+    // Every candidate is the repaired base plus digits, so only being taken can refuse it;
+    // the taken texts are gathered once, which keeps numbering many duplicates (FixIds on a
+    // hostile list) from turning cubic.
+    std::unordered_set<std::string_view> taken;
+    if (IsReady())
+        for (int j = 0; j < numItems_; ++j)
+            if ((*this)[j]) taken.insert((*this)[j]);
     // A negative number can never be part of an identifier ('-' is refused), so counting may
     // begin at 0. Every candidate is a distinct identifier, so at most NumItems() + 1 are tried.
     for (long long n = std::max(start, 0);; ++n) {
         std::string candidate = text + std::to_string(n);
         if (candidate.size() > static_cast<size_t>(kMaxIdLength)) return kOutOfRange;
-        if (IsValidId(candidate.c_str())) {
+        if (!taken.count(candidate)) {
             out = std::move(candidate);
             return kNoError;
         }

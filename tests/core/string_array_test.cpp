@@ -263,6 +263,19 @@ TEST(IdArrayFixIds, RepairsThenNumbersAndRestoresOnFailure) {
     }
 }
 
+TEST(IdArrayFixIds, ManyDuplicatesAreNumberedInOrder) {
+    KVR_stringArray raw;
+    for (int i = 0; i < 1000; ++i) raw.Add("a");
+    KVR_idArray ids;
+    ids.AssignStrings(raw);
+    EXPECT_EQ(ids.FixIds(), 0);
+    EXPECT_STREQ(ids[0], "a");
+    EXPECT_STREQ(ids[1], "a2");
+    EXPECT_STREQ(ids[999], "a1000");
+    ids.CheckConsistency(0);
+    EXPECT_TRUE(ids.IsConsistent());
+}
+
 TEST(NodeIdentifiers, AtSignMarksAuxiliaryNodes) {
     struct Case {
         const char* text;
