@@ -5,7 +5,12 @@
 
 #include <jni.h>
 
+#include <memory>
 #include <string>
+
+#include "core/network.h"
+
+class KVR_submodelHandler;
 
 struct BridgeContext {
     // Local references and ids of the native call under way; BeginCall resets them, so nothing
@@ -22,6 +27,11 @@ struct BridgeContext {
     jmethodID putNetworkParameter = nullptr;
     jmethodID putNetworkParameterInt = nullptr;
     jstring emptyString = nullptr;
+
+    // The network of the last read through this name set; the next read replaces it.
+    std::unique_ptr<KVR_network> network;
+    // The current network's submodels, for the submodel walk of a load.
+    KVR_submodelHandler* submodels = nullptr;
 
     void BeginCall(JNIEnv* callEnv, jobject callingObject);
 

@@ -1,0 +1,180 @@
+// loadKVR and testJNI: the read of a model file into the context's network and the walk that
+// hands the network to the calling Java object: its user properties, its submodels depth first
+// from the main one, and its nodes in ascending handle order.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bridge/java_arrays.h"
+#include "bridge/native_methods.h"
+#include "bridge/node_record.h"
+#include "bridge/property_arrays.h"
+#include "core/network.h"
+#include "core/node.h"
+#include "core/submodel.h"
+
+namespace {
+
+constexpr jint kMainSubmodel = 16384;
+constexpr jint kLoadFailed = -1;
+constexpr int kStopped = -1;  // a Java exception is pending: the walk ends at once
+
+// One node's callback makes about ten local references; the frame gives room for them all.
+constexpr jint kCallbackFrameCapacity = 32;
+
+int PutNetworkParameter(BridgeContext& context, const char* name, const char* value) {
+    JNIEnv* env = context.env;
+    LocalFrame frame(env, kCallbackFrameCapacity);
+    if (!frame.Pushed()) return kStopped;
+    jstring javaName = NewJavaString(env, name);
+    if (!javaName) return kStopped;
+    jstring javaValue = NewJavaString(env, value);
+    if (!javaValue) return kStopped;
+    env->CallVoidMethod(context.caller, context.putNetworkParameter, javaName, javaValue);
+    return env->ExceptionCheck() ? kStopped : 0;
+}
+
+int LoadNetworkParameters(BridgeContext& context, const KVR_network& network) {
+    // A copy: a callback cannot reach the network, but the walk must not depend on that.
+    KVR_userProperties properties(network.GetUserProperties());
+    for (int i = 0; i < properties.GetNumberOfProperties(); ++i) {
+        if (PutNetworkParameter(context, properties.GetPropertyName(i),
+                                properties.GetPropertyValue(i)) == kStopped)
+            return kStopped;
+    }
+    return 0;
+}
+
+int LoadSubmodelCallback(BridgeContext& context, int handle, const KVR_submodel& submodel,
+                         const KVR_intArray& children) {
+    JNIEnv* env = context.env;
+    LocalFrame frame(env, kCallbackFrameCapacity);
+    if (!frame.Pushed()) return kStopped;
+    jstring name = NewJavaString(env, submodel.GetHeader().GetName());
+    if (!name) return kStopped;
+    jintArray childHandles = MakeJavaIntArray(context, children);
+    if (!childHandles) return kStopped;
+    const KVR_rectangle& position = submodel.GetScreenInfo().GetPosition();
+    env->CallVoidMethod(context.caller, context.loadSubmodel, handle, name, position.GetCenterX(),
+                        position.GetCenterY(), childHandles);
+    return env->ExceptionCheck() ? kStopped : 0;
+}
+
+// Pre-order, depth first, on an explicit stack: a file decides how deep submodels nest, so the
+// walk must not recurse. A handle already seen is not walked again, whatever the handler holds.
+int LoadSubmodelTree(BridgeContext& context, int root) {
+    std::vector<int> pending = {root};
+    std::vector<int> seen;
+    while (!pending.empty()) {
+        int handle = pending.back();
+        pending.pop_back();
+        const KVR_submodel* submodel = context.submodels->GetSubmodel(handle);
+        if (!submodel) {
+            WriteDiagnosticLine("C++ warning: bad submodel handle.");
+            continue;
+        }
+        size_t index = static_cast<size_t>(handle & ~kMainSubmodel);
+        if (index >= seen.size()) seen.resize(index + 1, 0);
+        if (seen[index]) continue;
+        seen[index] = 1;
+        KVR_intArray children;
+        context.submodels->GetChildSubmodels(handle, children);
+        if (LoadSubmodelCallback(context, handle, *submodel, children) == kStopped) return kStopped;
+        for (int i = children.NumItems() - 1; i >= 0; --i) pending.push_back(children[i]);
+    }
+    return 0;
+}
+
+int LoadNodeCallback(BridgeContext& context, const NodeRecord& record) {
+    JNIEnv* env = context.env;
+    LocalFrame frame(env, kCallbackFrameCapacity);
+    if (!frame.Pushed()) return kStopped;
+    const KVR_node& node = *record.node;
+    const KVR_nodeInfo& info = *node.GetInfo();
+    jstring name = NewJavaString(env, info.GetHeader().GetName());
+    if (!name) return kStopped;
+    jstring id = NewJavaString(env, node.GetId());
+    if (!id) return kStopped;
+    jintArray infoArray = MakeJavaIntArrayFromBuffer(context, record.info.data(),
+                                                     static_cast<int>(record.info.size()));
+    if (!infoArray) return kStopped;
+    jdoubleArray numbers = MakeJavaDoubleArray(context, record.numbers);
+    if (!numbers) return kStopped;
+    jobjectArray outcomes = MakeJavaStringArray(context, node.GetDefinition()->GetOutcomesNames());
+    if (!outcomes) return kStopped;
+    jobjectArray parents = MakeJavaStringArray(context, record.parentIds.get());
+    if (!parents) return kStopped;
+    jintArray strengths = nullptr;
+    if (record.hasStrengths) {
+        strengths = MakeJavaIntArrayFromBuffer(context, record.strengths.data(),
+                                               static_cast<int>(record.strengths.size()));
+        if (!strengths) return kStopped;
+    }
+    jobjectArray propertyNames = nullptr;
+    jobjectArray propertyValues = nullptr;
+    if (!MakeUserPropertyArrays(context, info.GetUserProperties(), propertyNames, propertyValues))
+        return kStopped;
+    env->CallVoidMethod(context.caller, context.loadNode, name, id, outcomes, infoArray, parents,
+                        numbers, strengths, propertyNames, propertyValues);
+    return env->ExceptionCheck() ? kStopped : 0;
+}
+
+int LoadNodes(BridgeContext& context, const KVR_network& network) {
+    KVR_intArray handles;
+    network.GetAllNodes(handles);
+    NodeRecord record;
+    for (int i = 0; i < handles.NumItems(); ++i) {
+        const KVR_node* node = network.GetNode(handles[i]);
+        if (!node || !node->GetDefinition()) continue;
+        const KVR_nodeDefinition& definition = *node->GetDefinition();
+        if (JavaNodeTypeOf(definition.GetType()) == kUnsupportedNodeType) {
+            ThrowJavaException(
+                context.env,
+                FormatText("C++ error: Network contains unsupported KVR node type: %s.",
+                           UnsupportedTypeName(definition).c_str()));
+            return kStopped;
+        }
+        BuildNodeRecord(network, handles[i], record);
+        if (LoadNodeCallback(context, record) == kStopped) return kStopped;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int ReadNetworkFile(BridgeContext& context, const std::string& path, int format) {
+    if (format < 0) format = 0;
+    context.network = std::make_unique<KVR_network>();
+    context.submodels = nullptr;
+    int status = context.network->ReadFile(path.c_str(), format, nullptr);
+    if (status == kSyntaxError) {
+        ThrowJavaException(context.env, std::string("KVR_SYNTAX_ERROR; ") +
+                                            KVR_network::GetErrorLog()->GetLastMessage());
+        return kFailure;
+    }
+    return status == kNoError ? 0 : 1;
+}
+
+jint LoadKvr(BridgeContext& context, jstring fileName, jint format) {
+    if (!fileName) {
+        ThrowJavaException(context.env, "C++ error: loadKVR() argument fileName is null.");
+        return kLoadFailed;
+    }
+    if (!context.FindJavaInterface()) return kLoadFailed;
+    std::string path;
+    if (!JavaStringToLatin1(context.env, fileName, path)) return kLoadFailed;
+    if (ReadNetworkFile(context, path, format) != 0) return kLoadFailed;
+    const KVR_network& network = *context.network;
+    if (LoadNetworkParameters(context, network) == kStopped) return kLoadFailed;
+    context.submodels = &context.network->GetSubmodelHandler();
+    if (LoadSubmodelTree(context, kMainSubmodel) == kStopped) return kLoadFailed;
+    if (LoadNodes(context, network) == kStopped) return kLoadFailed;
+    return kMainSubmodel;
+}
+
+jint TestJni(BridgeContext& context) {
+    int nodes = context.network ? context.network->GetNumberOfNodes() : 0;
+    std::printf("theNet->GetNumberOfNodes() == %d\n", nodes);
+    std::fflush(stdout);
+    return 0;
+}
