@@ -3,6 +3,7 @@
 
 #include "core/array.h"
 #include "core/creation.h"
+#include "core/dmatrix.h"
 #include "core/documentation.h"
 #include "core/double_array.h"
 #include "core/error_log.h"
@@ -14,5 +15,6 @@
 #include "core/screen_info.h"
 #include "core/status_codes.h"
 #include "core/submodel.h"
+#include "core/sys_coordinates.h"
 #include "core/text_box_list.h"
 #include "core/user_properties.h"
