@@ -62,9 +62,14 @@ jobjectArray MakeJavaStringArray(BridgeContext& context, const KVR_stringArray* 
 }
 
 jdoubleArray MakeJavaDoubleArray(BridgeContext& context, const KVR_doubleArray* items) {
-    jsize n = items ? items->NumItems() : 0;
+    return items ? MakeJavaDoubleArrayFromBuffer(context, items->Items(), items->NumItems())
+                 : MakeJavaDoubleArrayFromBuffer(context, nullptr, 0);
+}
+
+jdoubleArray MakeJavaDoubleArrayFromBuffer(BridgeContext& context, const double* buffer, int n) {
+    if (!buffer || n < 0) n = 0;
     jdoubleArray array = context.env->NewDoubleArray(n);
-    if (array && n > 0) context.env->SetDoubleArrayRegion(array, 0, n, items->Items());
+    if (array && n > 0) context.env->SetDoubleArrayRegion(array, 0, n, buffer);
     return array;
 }
 

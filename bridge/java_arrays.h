@@ -23,6 +23,8 @@ jobjectArray MakeJavaStringArray(BridgeContext& context, const KVR_stringArray* 
 
 // None gives a double[] of length 0.
 jdoubleArray MakeJavaDoubleArray(BridgeContext& context, const KVR_doubleArray* items);
+// n doubles from a buffer (a table's cells); null buffer or n of 0 gives length 0.
+jdoubleArray MakeJavaDoubleArrayFromBuffer(BridgeContext& context, const double* buffer, int n);
 jintArray MakeJavaIntArray(BridgeContext& context, const KVR_intArray& items);
 // When the JVM has no room: the line "We're in trouble." and null, its error left pending.
 jintArray MakeJavaIntArrayFromBuffer(BridgeContext& context, const int* buffer, int n);

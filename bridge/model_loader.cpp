@@ -11,6 +11,8 @@
 #include "bridge/property_arrays.h"
 #include "core/network.h"
 #include "core/node.h"
+#include "core/node_definition.h"
+#include "core/node_info.h"
 #include "core/submodel.h"
 
 namespace {
@@ -34,7 +36,7 @@ int PutNetworkParameter(BridgeContext& context, const char* name, const char* va
     return env->ExceptionCheck() ? kStopped : 0;
 }
 
-int LoadNetworkParameters(BridgeContext& context, const KVR_network& network) {
+int LoadNetworkParameters(BridgeContext& context, KVR_network& network) {
     // A copy: a callback cannot reach the network, but the walk must not depend on that.
     KVR_userProperties properties(network.GetUserProperties());
     for (int i = 0; i < properties.GetNumberOfProperties(); ++i) {
@@ -89,8 +91,8 @@ int LoadNodeCallback(BridgeContext& context, const NodeRecord& record) {
     JNIEnv* env = context.env;
     LocalFrame frame(env, kCallbackFrameCapacity);
     if (!frame.Pushed()) return kStopped;
-    const KVR_node& node = *record.node;
-    const KVR_nodeInfo& info = *node.GetInfo();
+    KVR_node& node = *record.node;
+    KVR_nodeInfo& info = *node.GetInfo();
     jstring name = NewJavaString(env, info.GetHeader().GetName());
     if (!name) return kStopped;
     jstring id = NewJavaString(env, node.GetId());
@@ -98,7 +100,8 @@ int LoadNodeCallback(BridgeContext& context, const NodeRecord& record) {
     jintArray infoArray = MakeJavaIntArrayFromBuffer(context, record.info.data(),
                                                      static_cast<int>(record.info.size()));
     if (!infoArray) return kStopped;
-    jdoubleArray numbers = MakeJavaDoubleArray(context, record.numbers);
+    jdoubleArray numbers =
+        MakeJavaDoubleArrayFromBuffer(context, record.numbers, record.numberCount);
     if (!numbers) return kStopped;
     jobjectArray outcomes = MakeJavaStringArray(context, node.GetDefinition()->GetOutcomesNames());
     if (!outcomes) return kStopped;
@@ -119,14 +122,14 @@ int LoadNodeCallback(BridgeContext& context, const NodeRecord& record) {
     return env->ExceptionCheck() ? kStopped : 0;
 }
 
-int LoadNodes(BridgeContext& context, const KVR_network& network) {
+int LoadNodes(BridgeContext& context, KVR_network& network) {
     KVR_intArray handles;
     network.GetAllNodes(handles);
     NodeRecord record;
     for (int i = 0; i < handles.NumItems(); ++i) {
-        const KVR_node* node = network.GetNode(handles[i]);
+        KVR_node* node = network.GetNode(handles[i]);
         if (!node || !node->GetDefinition()) continue;
-        const KVR_nodeDefinition& definition = *node->GetDefinition();
+        KVR_nodeDefinition& definition = *node->GetDefinition();
         if (JavaNodeTypeOf(definition.GetType()) == kUnsupportedNodeType) {
             ThrowJavaException(
                 context.env,
@@ -164,9 +167,9 @@ jint LoadKvr(BridgeContext& context, jstring fileName, jint format) {
     std::string path;
     if (!JavaStringToLatin1(context.env, fileName, path)) return kLoadFailed;
     if (ReadNetworkFile(context, path, format) != 0) return kLoadFailed;
-    const KVR_network& network = *context.network;
+    KVR_network& network = *context.network;
     if (LoadNetworkParameters(context, network) == kStopped) return kLoadFailed;
-    context.submodels = &context.network->GetSubmodelHandler();
+    context.submodels = network.GetSubmodelHandler();
     if (LoadSubmodelTree(context, kMainSubmodel) == kStopped) return kLoadFailed;
     if (LoadNodes(context, network) == kStopped) return kLoadFailed;
     return kMainSubmodel;

@@ -7,8 +7,11 @@
 #include "bridge/native_methods.h"
 #include "bridge/node_record.h"
 #include "bridge/property_arrays.h"
+#include "core/extra_definition.h"
 #include "core/network.h"
 #include "core/node.h"
+#include "core/node_definition.h"
+#include "core/node_info.h"
 
 namespace {
 

@@ -1,10 +1,14 @@
 #include "bridge/node_record.h"
 
+#include <algorithm>
 #include <string>
 
 #include "bridge/bridge_context.h"
+#include "core/extra_definition.h"
 #include "core/network.h"
 #include "core/node.h"
+#include "core/node_definition.h"
+#include "core/node_info.h"
 #include "definitions/noisy_max.h"
 
 namespace {
@@ -25,7 +29,8 @@ int CheckRole(int n, const char* warning) {
 }
 
 // The numbers Java sees: the parameter table of a noisy-MAX node (one row per parent outcome,
-// then the leak row), the probability table of the other supported types.
+// then the leak row), the probability table of the other supported types. A table's cells are
+// all the slots of its item array.
 const KVR_doubleArray* NumbersOf(KVR_nodeDefinition& definition) {
     if (definition.GetType() == kTypeNoisyMax)
         return &static_cast<KVR_noisyMAX&>(definition).GetParameters().GetItems();
@@ -49,7 +54,7 @@ int JavaNodeTypeOf(int definitionType) {
     }
 }
 
-std::string UnsupportedTypeName(const KVR_nodeDefinition& definition) {
+std::string UnsupportedTypeName(KVR_nodeDefinition& definition) {
     switch (definition.GetType()) {
         case kTypeList:
             return "LIST";
@@ -72,7 +77,7 @@ int CheckDiagnosisType(int n) {
     return CheckRole(n, "C++ warning: encountered unknown diagnosis type ");
 }
 
-std::vector<int> BuildNodeInfo(const KVR_node& node, int javaType) {
+std::vector<int> BuildNodeInfo(KVR_node& node, int javaType) {
     const KVR_rectangle& position = node.GetInfo()->GetScreenInfo().GetPosition();
     const KVR_extraDefinition* extra = node.GetExtraDefinition();
     std::vector<int> faults;
@@ -118,8 +123,7 @@ std::unique_ptr<KVR_stringArray> MakeNodeIDList(const KVR_network& network,
     return ids;
 }
 
-std::vector<int> ConcatenateStrengths(const KVR_network& network,
-                                      const KVR_nodeDefinition& definition,
+std::vector<int> ConcatenateStrengths(const KVR_network& network, KVR_nodeDefinition& definition,
                                       const KVR_intArray& parents) {
     for (int i = 0; i < parents.NumItems(); ++i) {
         if (!network.GetNode(parents[i])) {
@@ -129,7 +133,7 @@ std::vector<int> ConcatenateStrengths(const KVR_network& network,
             break;
         }
     }
-    const auto& noisyMax = static_cast<const KVR_noisyMAX&>(definition);
+    auto& noisyMax = static_cast<KVR_noisyMAX&>(definition);
     std::vector<int> strengths;
     for (int p = 0; p < noisyMax.GetNumberOfParents(); ++p) {
         const KVR_intArray& order = noisyMax.GetParentOutcomeStrengths(p);
@@ -138,17 +142,21 @@ std::vector<int> ConcatenateStrengths(const KVR_network& network,
     return strengths;
 }
 
-bool BuildNodeRecord(const KVR_network& network, int handle, NodeRecord& record) {
+bool BuildNodeRecord(KVR_network& network, int handle, NodeRecord& record) {
     KVR_node* node = network.GetNode(handle);
     if (!node || !node->GetDefinition()) return false;
     KVR_nodeDefinition& definition = *node->GetDefinition();
     int javaType = JavaNodeTypeOf(definition.GetType());
     if (javaType == kUnsupportedNodeType) return false;
-    const KVR_intArray& parents = *network.GetParents(handle, 0);
+    KVR_intArray none;
+    const KVR_intArray* parentList = network.GetParents(handle, KVR_network::kNormalArc);
+    const KVR_intArray& parents = parentList ? *parentList : none;
     record.node = node;
     record.info = BuildNodeInfo(*node, javaType);
     record.parentIds = MakeNodeIDList(network, parents);
-    record.numbers = NumbersOf(definition);
+    const KVR_doubleArray* numbers = NumbersOf(definition);
+    record.numbers = numbers ? numbers->Items() : nullptr;
+    record.numberCount = numbers ? numbers->GetSize() : 0;
     record.hasStrengths = javaType == kJavaNoisyMax;
     record.strengths.clear();
     if (record.hasStrengths) record.strengths = ConcatenateStrengths(network, definition, parents);

@@ -29,7 +29,7 @@ constexpr int kNodeInfoFixedLength = 11;
 int JavaNodeTypeOf(int definitionType);
 // The word the unsupported-type exception names: "LIST", "TABLE", "MAU", or the engine's own
 // keyword of the type for the others.
-std::string UnsupportedTypeName(const KVR_nodeDefinition& definition);
+std::string UnsupportedTypeName(KVR_nodeDefinition& definition);
 
 // 0, 1 and 2 unchanged; any other value writes two warning lines on standard error and gives
 // 2 (auxiliary). The first checks an extra definition's troubleType read from a model file,
@@ -38,21 +38,23 @@ int CheckTroubleType(int n);
 int CheckDiagnosisType(int n);
 
 struct NodeRecord {
-    const KVR_node* node = nullptr;
+    KVR_node* node = nullptr;
     std::vector<int> info;
     std::unique_ptr<KVR_stringArray> parentIds;
-    const KVR_doubleArray* numbers = nullptr;  // the definition's own items; none for no table
+    // The cells of the definition's own table (not a copy); none for a definition without one.
+    const double* numbers = nullptr;
+    int numberCount = 0;
     bool hasStrengths = false;
     std::vector<int> strengths;
 };
 
 // Gathers the record of the node of a handle, for a node of a supported type; false (record
-// untouched) when the handle names no node or its definition type has no Java code.
-bool BuildNodeRecord(const KVR_network& network, int handle, NodeRecord& record);
+// untouched) when the handle names no node with a definition of a type that has a Java code.
+bool BuildNodeRecord(KVR_network& network, int handle, NodeRecord& record);
 
 // The node information array: position, Java type, diagnosis type, flags, default outcome,
 // submodel, and the fault outcomes.
-std::vector<int> BuildNodeInfo(const KVR_node& node, int javaType);
+std::vector<int> BuildNodeInfo(KVR_node& node, int javaType);
 
 // The identifiers of the nodes of the handles. A handle that names no node ends the filling
 // with a line on standard error; the items from there on hold no text.
@@ -61,6 +63,5 @@ std::unique_ptr<KVR_stringArray> MakeNodeIDList(const KVR_network& network,
 
 // The strength orderings of a noisy-MAX definition's parents one after another, in parent
 // order. The first parent handle that names no node is reported on standard error.
-std::vector<int> ConcatenateStrengths(const KVR_network& network,
-                                      const KVR_nodeDefinition& definition,
+std::vector<int> ConcatenateStrengths(const KVR_network& network, KVR_nodeDefinition& definition,
                                       const KVR_intArray& parents);
