@@ -153,12 +153,12 @@ bool BuildNodeRecord(KVR_network& network, int handle, NodeRecord& record) {
     const KVR_intArray& parents = parentList ? *parentList : none;
     record.node = node;
     record.info = BuildNodeInfo(*node, javaType);
-    record.parentIds = MakeNodeIDList(network, parents);
     const KVR_doubleArray* numbers = NumbersOf(definition);
     record.numbers = numbers ? numbers->Items() : nullptr;
     record.numberCount = numbers ? numbers->GetSize() : 0;
     record.hasStrengths = javaType == kJavaNoisyMax;
     record.strengths.clear();
     if (record.hasStrengths) record.strengths = ConcatenateStrengths(network, definition, parents);
+    record.parentIds = MakeNodeIDList(network, parents);
     return true;
 }
