@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "bridge/java_text.h"
 
@@ -52,6 +53,31 @@ TEST(JavaText, EveryEngineByteSurvivesTheRoundTrip) {
     std::string all;
     for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
     EXPECT_EQ(ModifiedUtf8ToLatin1(Latin1ToModifiedUtf8(all).c_str()), all);
+}
+
+}  // namespace
+
+namespace {
+
+// Arbitrary bytes from a hostile peer: decoding stops at the terminator and never reads past
+// it (the sanitizer build catches an overrun), and each input byte yields at most one char.
+TEST(JavaText, ArbitraryBytesDecodeWithinTheirBuffer) {
+    unsigned state = 12345;
+    for (int round = 0; round < 2000; ++round) {
+        size_t length = round % 17;
+        std::string bytes;
+        for (size_t i = 0; i < length; ++i) {
+            state = state * 1103515245u + 12345u;
+            char c = static_cast<char>((state >> 16) & 0xFF);
+            bytes += c == 0 ? '\xc0' : c;
+        }
+        // An exact-size heap buffer, so that reading one byte past the terminator is caught.
+        std::vector<char> buffer(bytes.begin(), bytes.end());
+        buffer.push_back('\0');
+        std::string latin1 = ModifiedUtf8ToLatin1(buffer.data());
+        EXPECT_LE(latin1.size(), bytes.size());
+        EXPECT_EQ(latin1.find('\0'), std::string::npos);
+    }
 }
 
 }  // namespace
