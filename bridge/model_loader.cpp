@@ -9,6 +9,7 @@
 #include "bridge/native_methods.h"
 #include "bridge/node_record.h"
 #include "bridge/property_arrays.h"
+#include "bridge/submodel_walk.h"
 #include "core/network.h"
 #include "core/node.h"
 #include "core/node_definition.h"
@@ -60,31 +61,6 @@ int LoadSubmodelCallback(BridgeContext& context, int handle, const KVR_submodel&
     env->CallVoidMethod(context.caller, context.loadSubmodel, handle, name, position.GetCenterX(),
                         position.GetCenterY(), childHandles);
     return env->ExceptionCheck() ? kStopped : 0;
-}
-
-// Pre-order, depth first, on an explicit stack: a file decides how deep submodels nest, so the
-// walk must not recurse. A handle already seen is not walked again, whatever the handler holds.
-int LoadSubmodelTree(BridgeContext& context, int root) {
-    std::vector<int> pending = {root};
-    std::vector<int> seen;
-    while (!pending.empty()) {
-        int handle = pending.back();
-        pending.pop_back();
-        const KVR_submodel* submodel = context.submodels->GetSubmodel(handle);
-        if (!submodel) {
-            WriteDiagnosticLine("C++ warning: bad submodel handle.");
-            continue;
-        }
-        size_t index = static_cast<size_t>(handle & ~kMainSubmodel);
-        if (index >= seen.size()) seen.resize(index + 1, 0);
-        if (seen[index]) continue;
-        seen[index] = 1;
-        KVR_intArray children;
-        context.submodels->GetChildSubmodels(handle, children);
-        if (LoadSubmodelCallback(context, handle, *submodel, children) == kStopped) return kStopped;
-        for (int i = children.NumItems() - 1; i >= 0; --i) pending.push_back(children[i]);
-    }
-    return 0;
 }
 
 int LoadNodeCallback(BridgeContext& context, const NodeRecord& record) {
@@ -170,7 +146,12 @@ jint LoadKvr(BridgeContext& context, jstring fileName, jint format) {
     KVR_network& network = *context.network;
     if (LoadNetworkParameters(context, network) == kStopped) return kLoadFailed;
     context.submodels = network.GetSubmodelHandler();
-    if (LoadSubmodelTree(context, kMainSubmodel) == kStopped) return kLoadFailed;
+    auto loadSubmodel = [&context](int handle, const KVR_submodel& submodel,
+                                   const KVR_intArray& children) {
+        return LoadSubmodelCallback(context, handle, submodel, children);
+    };
+    if (WalkSubmodels(*context.submodels, kMainSubmodel, loadSubmodel) == kStopped)
+        return kLoadFailed;
     if (LoadNodes(context, network) == kStopped) return kLoadFailed;
     return kMainSubmodel;
 }
