@@ -18,3 +18,8 @@
 #include "core/sys_coordinates.h"
 #include "core/text_box_list.h"
 #include "core/user_properties.h"
+#include "formats/file_format.h"
+#include "formats/format_table.h"
+#include "formats/text/lexical_analizer.h"
+#include "formats/text/number_text.h"
+#include "formats/text/text_file.h"

@@ -1,0 +1,128 @@
+// KVR_lexicalAnalizer: turns a model text file into tokens for the text-format speakers. A
+// character class and the scan state pick the next state from the table of one of five
+// dialects; the last five tokens are kept so that a speaker can peek, consume and step back.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include "core/object.h"
+#include "formats/text/text_file.h"
+
+// A token as the speakers see it. A fresh token's text lives in the analyser and stays valid
+// at least until the next scan; a speaker that keeps a text copies it.
+struct KVR_token {
+    int kind;
+    const char* text;
+    int length;
+};
+
+class KVR_lexicalAnalizer : public KVR_object {
+  public:
+    // Token kinds.
+    static constexpr int kIdentifier = 1;
+    static constexpr int kInteger = 2;
+    static constexpr int kReal = 3;
+    static constexpr int kSlash = 4;
+    static constexpr int kEquals = 5;
+    static constexpr int kDoubleEquals = 6;
+    static constexpr int kPoint = 7;
+    static constexpr int kPunctuator = 8;
+    static constexpr int kSign = 9;
+    static constexpr int kString = 70;
+    static constexpr int kIllegal = 90;  // also the speakers' "no token yet"
+
+    static constexpr int kClassCount = 17;
+    static constexpr int kStateCount = 16;
+    static constexpr int kHistorySize = 5;
+    static constexpr size_t kMaxBlanks = 255;
+    // Bounds on what one line and one token may hold. The writers never come near them (their
+    // lines are at most about 10300 characters, their texts 10210); a file that goes beyond
+    // is refused with a logged error rather than read in pieces that would split a token.
+    static constexpr size_t kMaxLineLength = size_t(1) << 24;
+    static constexpr size_t kMaxTokenLength = size_t(1) << 20;
+
+    // dialect 1 to 5. Any other dialect builds no table: OpenFile and NextToken then answer
+    // kOutOfRange.
+    explicit KVR_lexicalAnalizer(int dialect);
+    KVR_lexicalAnalizer(const KVR_lexicalAnalizer&) = delete;
+    KVR_lexicalAnalizer& operator=(const KVR_lexicalAnalizer&) = delete;
+    ~KVR_lexicalAnalizer() override;
+
+    // 0; kFileIoFailed when it cannot be opened or read; kEndOfFileWhileReading when empty.
+    int OpenFile(const char* path);
+    // Hands out the current token without consuming it: 0, kNoMoreTokens, kLexicalError,
+    // kUnexpectedEndOfFile (or kFileIoFailed for an unreadable or overlong line).
+    int NextToken(KVR_token& token);
+    void Consume();
+    int Unget();
+
+    int GetLineNumber() const { return input_.GetLine(); }
+
+    // Characters skipped between tokens from now on, beside blank, tab and newline; the set
+    // holds at most kMaxBlanks characters (kOutOfRange beyond). Strings never skip them.
+    int AppendBlanks(const char* characters);
+    const std::string& GetBlanks() const { return blanks_; }
+
+    static int CharClass(unsigned char c);
+    static int TokenKindOfState(int state);
+
+  private:
+    // Table entries above the states.
+    static constexpr int kBeginString = 70;
+    static constexpr int kBeginLineComment = 75;
+    static constexpr int kBeginBlockComment = 80;
+    static constexpr int kBeginNestedComment = 85;
+    static constexpr int kIllegalCharacter = 90;
+    static constexpr int kTokenEnds = 95;
+
+    static constexpr int kReadingFile = 1;
+    static constexpr int kTokenHandedOut = 4;
+
+    struct HistoryEntry {
+        int kind = kIllegal;
+        int length = 0;
+        std::string text;
+    };
+
+    void BuildTables(int dialect);
+    // The character at the scan position, '\0' past the end of the line.
+    char At(size_t i) const { return i < line_.size() ? line_[i] : '\0'; }
+    int ReadNextLine();
+    int SkipBlanks();
+    int SkipLineComment();
+    // The next line of an open comment; at the end of the file the unmatched message.
+    int NextCommentLine(const char* unmatched);
+    int SkipBlockComment();
+    int SkipNestedComment();
+    int ReadString();
+    int Scan(KVR_token& token);
+    int TokenTooLong();
+    void PushHistory(int kind);
+    void TokenFromHistory(KVR_token& token) const;
+    HistoryEntry& Slot(int index) { return history_[(historyStart_ + index) % kHistorySize]; }
+    const HistoryEntry& Slot(int index) const {
+        return history_[(historyStart_ + index) % kHistorySize];
+    }
+
+    int rows_[kClassCount][kStateCount] = {};
+    int rowCount_ = 0;
+    size_t position_ = 0;  // first character of the line not yet consumed
+    size_t cursor_ = 0;    // scanning position of the current token
+    int previousState_ = 0;
+    int state_ = 0;
+    std::string line_;
+    KVR_textFile input_;
+    std::string tokenText_;
+    int modeFlags_ = 0;
+    std::string blanks_;
+    // A ring of fixed slots: a slot's text keeps its address until the slot is reused, five
+    // tokens later.
+    std::array<HistoryEntry, kHistorySize> history_;
+    int historyStart_ = 0;
+    int historyCount_ = 0;
+    int historyCursor_ = -1;
+    // Set once the input cannot be resumed (see NextToken); answered by every later call.
+    int failure_ = 0;
+};

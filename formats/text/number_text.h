@@ -1,0 +1,35 @@
+// Number texts of the text formats: how every speaker reads and writes doubles and ints.
+// They never consult the process locale (the library runs inside a Java process whose locale
+// comes from the user), and they carry the engine's three special doubles.
+#pragma once
+
+#include <cfloat>
+#include <string>
+
+// The special doubles: 2, 3 and 4 times the smallest normal double. The first marks an
+// undefined number (and an unset cell of a value table), the second an illegal one, the third
+// a number that does not apply.
+constexpr double kUndefinedDouble = 2 * DBL_MIN;
+constexpr double kIllegalDouble = 3 * DBL_MIN;
+constexpr double kNotApplicableDouble = 4 * DBL_MIN;
+
+// "0.0E-2"/"UNDEF.", "0.0E-3"/"ILLEGAL" and "0.0E-4"/"NA" give the special doubles; any other
+// text the longest leading decimal number (leading blanks skipped; no hexadecimal, "inf" or
+// "nan"). 0, or kOutOfRange with out = 0 when no character could be used.
+int KVR_ParseDouble(const char* text, double& out);
+
+// The special doubles as "0.0E-2", "0.0E-3", "0.0E-4"; any other value as "%.8f" would print
+// it. Non-finite values, which no reader accepts back, are written "inf", "-inf" or "nan".
+int KVR_FormatDouble(double x, std::string& text);
+
+// The decimal integer at the start of the text (leading blanks and a sign accepted), 0 when
+// there is none; a value beyond the int range saturates. Always 0.
+int KVR_ParseInt(const char* text, int& out);
+
+// "%d".
+int KVR_FormatInt(int n, std::string& text);
+
+// x rounded to n decimals (n < 0: to tens, hundreds, ...): (x * 10^n + 0.5) truncated to a
+// 32-bit integer, divided back. A value whose scaled form leaves the int range comes back as
+// it is.
+double KVR_RoundToDecimals(double x, int n);
