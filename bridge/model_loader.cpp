@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/engine_gaps.h"
 #include "bridge/java_arrays.h"
 #include "bridge/native_methods.h"
 #include "bridge/node_record.h"
@@ -125,10 +126,10 @@ int ReadNetworkFile(BridgeContext& context, const std::string& path, int format)
     if (format < 0) format = 0;
     context.network = std::make_unique<KVR_network>();
     context.submodels = nullptr;
-    int status = context.network->ReadFile(path.c_str(), format, nullptr);
+    int status = ReadModelFile(*context.network, path.c_str(), format);
     if (status == kSyntaxError) {
         ThrowJavaException(context.env, std::string("KVR_SYNTAX_ERROR; ") +
-                                            KVR_network::GetErrorLog()->GetLastMessage());
+                                            context.network->GetErrorLog()->GetLastMessage());
         return kFailure;
     }
     return status == kNoError ? 0 : 1;

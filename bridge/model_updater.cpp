@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "bridge/engine_gaps.h"
 #include "bridge/java_arrays.h"
 #include "bridge/native_methods.h"
 #include "bridge/node_record.h"
@@ -16,7 +17,7 @@
 namespace {
 
 int WriteNetworkFile(BridgeContext& context, const std::string& path, int format) {
-    if (context.network->WriteFile(path.c_str(), format, nullptr) == kNoError) return 0;
+    if (WriteModelFile(*context.network, path.c_str(), format) == kNoError) return 0;
     ThrowJavaException(context.env, "C++ error: Failed to write file.");
     return kFailure;
 }

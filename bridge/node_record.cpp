@@ -4,12 +4,13 @@
 #include <string>
 
 #include "bridge/bridge_context.h"
+#include "bridge/engine_gaps.h"
+#include "core/ci_definition.h"
 #include "core/extra_definition.h"
 #include "core/network.h"
 #include "core/node.h"
 #include "core/node_definition.h"
 #include "core/node_info.h"
-#include "definitions/noisy_max.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ int CheckRole(int n, const char* warning) {
 // all the slots of its item array.
 const KVR_doubleArray* NumbersOf(KVR_nodeDefinition& definition) {
     if (definition.GetType() == kTypeNoisyMax)
-        return &static_cast<KVR_noisyMAX&>(definition).GetParameters().GetItems();
+        return &static_cast<KVR_ciDefinition&>(definition).GetParameters()->GetItems();
     KVR_doubleArray* items = nullptr;
     if (definition.GetDefinitionItems(&items) != kNoError) return nullptr;
     return items;
@@ -82,11 +83,11 @@ std::vector<int> BuildNodeInfo(KVR_node& node, int javaType) {
     const KVR_extraDefinition* extra = node.GetExtraDefinition();
     std::vector<int> faults;
     int outcomes = node.GetDefinition()->GetNumberOfOutcomes();
-    if (extra) {
-        const KVR_intArray& flags = extra->GetFaultStates();
-        int n = std::min(outcomes, flags.NumItems());
+    const KVR_intArray* flags = extra ? FaultStatesOf(*extra) : nullptr;
+    if (flags) {
+        int n = std::min(outcomes, flags->NumItems());
         for (int i = 0; i < n; ++i)
-            if (flags[i] == 1) faults.push_back(i);
+            if ((*flags)[i] == 1) faults.push_back(i);
     }
     std::vector<int> info = {
         position.GetCenterX(),
@@ -97,7 +98,7 @@ std::vector<int> BuildNodeInfo(KVR_node& node, int javaType) {
         CheckTroubleType(extra ? extra->troubleType : kAuxiliary),
         extra && extra->mandatory ? 1 : 0,
         extra && extra->ranked ? 1 : 0,
-        extra && extra->setAsDefault ? extra->GetDefaultOutcome() : -1,
+        extra && extra->setAsDefault ? DefaultOutcomeOf(*extra) : -1,
         node.GetSubmodel(),
         static_cast<int>(faults.size()),
     };
@@ -133,11 +134,11 @@ std::vector<int> ConcatenateStrengths(const KVR_network& network, KVR_nodeDefini
             break;
         }
     }
-    auto& noisyMax = static_cast<KVR_noisyMAX&>(definition);
     std::vector<int> strengths;
-    for (int p = 0; p < noisyMax.GetNumberOfParents(); ++p) {
-        const KVR_intArray& order = noisyMax.GetParentOutcomeStrengths(p);
-        strengths.insert(strengths.end(), order.Items(), order.Items() + order.NumItems());
+    for (int p = 0; p < StrengthOrderCount(definition); ++p) {
+        const KVR_intArray* order = StrengthOrderOf(definition, p);
+        if (order)
+            strengths.insert(strengths.end(), order->Items(), order->Items() + order->NumItems());
     }
     return strengths;
 }
