@@ -5,6 +5,7 @@
 
 #include <jni.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,10 @@ struct BridgeContext {
     std::unique_ptr<KVR_network> network;
     // The current network's submodels, for the submodel walk of a load.
     KVR_submodelHandler* submodels = nullptr;
+
+    // Set while a load or update of this name set runs. A callback that called loadKVR or
+    // updateKVR of the same set again would replace the network the outer walk is reading.
+    std::atomic<bool> busy{false};
 
     void BeginCall(JNIEnv* callEnv, jobject callingObject);
 

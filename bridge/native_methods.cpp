@@ -23,8 +23,32 @@ Result Guarded(JNIEnv* env, Result failure, Body body) {
     return failure;
 }
 
+// Holds a context for one load or update; refuses a second one while the first runs.
+class ContextClaim {
+  public:
+    ContextClaim(BridgeContext& context, JNIEnv* env)
+        : context_(context), claimed_(!context.busy.exchange(true)) {
+        if (!claimed_)
+            ThrowJavaException(env,
+                               "C++ error: loadKVR() or updateKVR() called while another call "
+                               "through the same names is under way.");
+    }
+    ~ContextClaim() {
+        if (claimed_) context_.busy = false;
+    }
+    ContextClaim(const ContextClaim&) = delete;
+    ContextClaim& operator=(const ContextClaim&) = delete;
+    bool Claimed() const { return claimed_; }
+
+  private:
+    BridgeContext& context_;
+    bool claimed_;
+};
+
 jint Load(BridgeContext& context, JNIEnv* env, jobject self, jstring fileName, jint format) {
     return Guarded<jint>(env, -1, [&] {
+        ContextClaim claim(context, env);
+        if (!claim.Claimed()) return -1;
         context.BeginCall(env, self);
         return LoadKvr(context, fileName, format);
     });
@@ -35,7 +59,9 @@ jint Test(BridgeContext& context, JNIEnv* env) {
 }
 
 jboolean Update(BridgeContext& context, JNIEnv* env, jobject self, const UpdateArguments& args) {
-    return Guarded<jboolean>(env, JNI_FALSE, [&] {
+    return Guarded<jboolean>(env, JNI_FALSE, [&]() -> jboolean {
+        ContextClaim claim(context, env);
+        if (!claim.Claimed()) return JNI_FALSE;
         context.BeginCall(env, self);
         return UpdateKvr(context, args);
     });

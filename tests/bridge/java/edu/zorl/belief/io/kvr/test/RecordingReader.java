@@ -11,6 +11,10 @@ class RecordingReader extends VORNEReader {
     private final PrintStream out;
     private String throwIn;
     private int throwAt;
+    private String reenterIn;
+    private int reenterAt;
+    private boolean reenterWide;
+    private String reenterFile;
     private boolean quiet;
     private int nodes, submodels, parameters;
 
@@ -24,6 +28,17 @@ class RecordingReader extends VORNEReader {
         throwAt = n;
     }
 
+    /**
+     * The n-th call of the named callback loads the file again from inside the callback,
+     * through the plain or the W names, and writes what that inner call answered.
+     */
+    void reenterAt(String callback, int n, boolean wide, String file) {
+        reenterIn = callback;
+        reenterAt = n;
+        reenterWide = wide;
+        reenterFile = file;
+    }
+
     void setQuiet(boolean quiet) {
         this.quiet = quiet;
         nodes = submodels = parameters = 0;
@@ -34,6 +49,16 @@ class RecordingReader extends VORNEReader {
     }
 
     private void maybeThrow(String callback, int count) {
+        if (callback.equals(reenterIn) && count == reenterAt) {
+            reenterIn = null;
+            out.println("  inner " + (reenterWide ? "loadKVRW" : "loadKVR") + " {");
+            try {
+                int answer = reenterWide ? loadKVRW(reenterFile, 0) : loadKVR(reenterFile, 0);
+                out.println("  } = " + answer);
+            } catch (Exception e) {
+                out.println("  } ! " + e.getClass().getName() + ": " + e.getMessage());
+            }
+        }
         if (callback.equals(throwIn) && count == throwAt) {
             throw new IllegalStateException(callback + " refused call " + count);
         }

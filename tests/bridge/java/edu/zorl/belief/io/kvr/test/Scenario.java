@@ -115,6 +115,12 @@ public final class Scenario {
                 reader();
                 recorder.throwAt(w[1], Integer.parseInt(w[2]));
                 break;
+            case "reenterAt":
+                // reenterAt CALLBACK N load|loadW FILE
+                reader();
+                recorder.reenterAt(w[1], Integer.parseInt(w[2]), w[3].equals("loadW"),
+                        path(w[4]));
+                break;
             case "quiet":
                 reader();
                 recorder.setQuiet(w[1].equals("on"));
