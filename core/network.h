@@ -23,6 +23,7 @@ class KVR_caseList;
 class KVR_dynamicExtension;
 class KVR_errorLog;
 class KVR_evidenceCase;
+class KVR_fileFormat;
 class KVR_node;
 class KVR_submodelHandler;
 
@@ -77,6 +78,14 @@ class KVR_network : public KVR_object {
     // Empties the network before a file is read into it; records and settings stay.
     int Clear();
     int CopyFrom(const KVR_network& other, bool plainOnly);
+
+    // ---- model files ----
+    // A new speaker for the format code (0: by the path's extension, written back into
+    // formatCode), owned by the caller; null after logging "Unknown File Format".
+    KVR_fileFormat* CreateSpeaker(const char* path, int& formatCode);
+    // Empties the network and loads the file; extension is the XML layout-block handler.
+    int ReadFile(const char* path, int formatCode, void* extension);
+    int WriteFile(const char* path, int formatCode, void* extension);
 
     KVR_header* Header();
     KVR_errorLog* GetErrorLog() const;
