@@ -1,26 +1,13 @@
-// The few engine operations the bridge calls that the engine does not offer yet: the file entry
-// points of the network, the fault states and default outcome of a node's diagnostic
-// attributes, and the strength orders of a noisy-MAX definition. Each stands in with the answer
-// of an engine that lacks the feature (no speaker, no fault outcome, no strength order); each
-// goes when the real operation arrives, and the bridge then calls that directly.
+// The few engine operations the bridge calls that the engine does not offer yet: the fault
+// states and default outcome of a node's diagnostic attributes, and the strength orders of a
+// noisy-MAX definition. Each stands in with the answer of an engine that lacks the feature (no
+// fault outcome, no strength order); each goes when the real operation arrives, and the bridge
+// then calls that directly.
 #pragma once
 
-#include "core/error_log.h"
 #include "core/extra_definition.h"
 #include "core/int_array.h"
-#include "core/network.h"
 #include "core/node_definition.h"
-#include "core/status_codes.h"
-
-// KVR_network::ReadFile (path, format, 0): no speaker can be made yet.
-inline int ReadModelFile(KVR_network&, const char*, int) {
-    return KVR_errorLog::Instance()->ReportError(kOutOfRange, "Unknown File Format");
-}
-
-// KVR_network::WriteFile (path, format, 0): no speaker can be made yet.
-inline int WriteModelFile(KVR_network&, const char*, int) {
-    return KVR_errorLog::Instance()->ReportError(kOutOfRange, "Unknown File Format");
-}
 
 // The per-outcome fault flags of the extra definition; none yet.
 inline const KVR_intArray* FaultStatesOf(const KVR_extraDefinition&) {

@@ -11,6 +11,7 @@
 #include "bridge/node_record.h"
 #include "bridge/property_arrays.h"
 #include "bridge/submodel_walk.h"
+#include "core/error_log.h"
 #include "core/network.h"
 #include "core/node.h"
 #include "core/node_definition.h"
@@ -126,7 +127,7 @@ int ReadNetworkFile(BridgeContext& context, const std::string& path, int format)
     if (format < 0) format = 0;
     context.network = std::make_unique<KVR_network>();
     context.submodels = nullptr;
-    int status = ReadModelFile(*context.network, path.c_str(), format);
+    int status = context.network->ReadFile(path.c_str(), format, nullptr);
     if (status == kSyntaxError) {
         ThrowJavaException(context.env, std::string("KVR_SYNTAX_ERROR; ") +
                                             context.network->GetErrorLog()->GetLastMessage());

@@ -17,7 +17,7 @@
 namespace {
 
 int WriteNetworkFile(BridgeContext& context, const std::string& path, int format) {
-    if (WriteModelFile(*context.network, path.c_str(), format) == kNoError) return 0;
+    if (context.network->WriteFile(path.c_str(), format, nullptr) == kNoError) return 0;
     ThrowJavaException(context.env, "C++ error: Failed to write file.");
     return kFailure;
 }
@@ -76,7 +76,8 @@ bool UpdateNode(BridgeContext& context, const UpdateArguments& args, jint i, con
     int type = CheckDiagnosisType((*types)[0]);
     if (node->GetDefinition()) node->GetDefinition()->SetDefinitionItems(*numbers);
     if (!AddUserProperties(context, node->GetInfo()->GetUserProperties(), names, values, true,
-                           "updateKVR() node properties"))
+                           FormatText("updateKVR() argument nodePropNames[%d]", i),
+                           FormatText("updateKVR() argument nodePropValues[%d]", i)))
         return false;
     if (KVR_extraDefinition* extra = node->GetExtraDefinition()) extra->troubleType = type;
     return true;
@@ -97,7 +98,8 @@ jboolean UpdateKvr(BridgeContext& context, const UpdateArguments& args) {
     KVR_userProperties& networkProperties = context.network->GetUserProperties();
     PruneUserProperties(networkProperties);
     if (!AddUserProperties(context, networkProperties, args.netPropNames, args.netPropValues, false,
-                           "updateKVR() network properties"))
+                           "updateKVR() argument netPropNames",
+                           "updateKVR() argument netPropValues"))
         return JNI_FALSE;
     auto ids = JavaStringArrayToKvr(context, args.nodeIds, "updateKVR() argument nodeIds");
     if (!ids) return JNI_FALSE;

@@ -19,14 +19,15 @@ void PruneUserProperties(KVR_userProperties& properties) {
 }
 
 bool AddUserProperties(BridgeContext& context, KVR_userProperties& properties, jobjectArray names,
-                       jobjectArray values, bool replace, const char* what) {
+                       jobjectArray values, bool replace, const std::string& namesWhat,
+                       const std::string& valuesWhat) {
     JNIEnv* env = context.env;
     if (!names || !values) return true;
     jsize n = env->GetArrayLength(names);
     if (n == 0 || n != env->GetArrayLength(values)) return true;
-    auto nameTexts = JavaStringArrayToKvr(context, names, what);
+    auto nameTexts = JavaStringArrayToKvr(context, names, namesWhat.c_str());
     if (!nameTexts) return false;
-    auto valueTexts = JavaStringArrayToKvr(context, values, what);
+    auto valueTexts = JavaStringArrayToKvr(context, values, valuesWhat.c_str());
     if (!valueTexts) return false;
     for (jsize i = 0; i < n; ++i) {
         const char* name = (*nameTexts)[i];

@@ -5,6 +5,8 @@
 
 #include <jni.h>
 
+#include <string>
+
 #include "bridge/bridge_context.h"
 #include "core/user_properties.h"
 
@@ -20,6 +22,8 @@ void PruneUserProperties(KVR_userProperties& properties);
 // Adds the Java name/value pairs in order, unless either array is missing, names is empty or
 // the lengths differ. With replace on, a property of the same name is deleted first. A name the
 // set refuses is dropped without report. False with a Java exception thrown for an array the
-// bridge cannot read (an element that is not a string), naming `what`.
+// bridge cannot read (an element that is not a string), naming the array as `namesWhat` or
+// `valuesWhat`.
 bool AddUserProperties(BridgeContext& context, KVR_userProperties& properties, jobjectArray names,
-                       jobjectArray values, bool replace, const char* what);
+                       jobjectArray values, bool replace, const std::string& namesWhat,
+                       const std::string& valuesWhat);

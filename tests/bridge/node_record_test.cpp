@@ -4,41 +4,17 @@
 #include <vector>
 
 #include "bridge/node_record.h"
+#include "tests/bridge/engine_double/table_double.h"
 #include "tests/core/network_test_support.h"
 #include "vorne.h"
 
 namespace {
 
 using vorne_test::Items;
+using vorne_test::MakeTable;
+using vorne_test::TableDouble;
 
 constexpr int kMain = KVR_network::kMainSubmodel;
-
-// A table definition with outcomes and items, enough for what a load reads of CPT and truth
-// table nodes.
-class TableDouble : public KVR_nodeDefinition {
-  public:
-    TableDouble(int code, int handle, KVR_network* net)
-        : KVR_nodeDefinition(handle, net), code_(code) {}
-    int GetType() const override { return code_; }
-    const char* GetTypeName() const override { return KVR_typeFactory::TypeName(code_); }
-    int AddParent(int) override { return 0; }
-    int GetNumberOfOutcomes() override { return outcomes.NumItems(); }
-    KVR_idArray* GetOutcomesNames() override { return &outcomes; }
-    int GetDefinitionItems(KVR_doubleArray** out) override {
-        *out = &items;
-        return 0;
-    }
-    KVR_idArray outcomes;
-    KVR_doubleArray items;
-
-  private:
-    int code_;
-};
-
-template <int Code>
-KVR_nodeDefinition* MakeTable(int handle, KVR_network* net) {
-    return new TableDouble(Code, handle, net);
-}
 
 class ScopedDefinition {
   public:
@@ -68,8 +44,8 @@ class NodeRecordTest : public testing::Test {
         int h = net_.AddNode(type, id);
         EXPECT_GE(h, 0) << id;
         auto* table = static_cast<TableDouble*>(net_.GetNode(h)->GetDefinition());
-        for (const char* o : outcomes) table->outcomes.Add(o);
-        for (double x : items) table->items.Add(x);
+        for (const char* o : outcomes) table->AddOutcome(o);
+        for (double x : items) table->Items().Add(x);
         return h;
     }
 

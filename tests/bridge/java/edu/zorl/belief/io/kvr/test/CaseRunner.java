@@ -19,7 +19,8 @@ import java.util.stream.Stream;
  * the lines after "expect:". A JNI warning or a crash fails the case whatever the transcript.
  *
  * <p>Arguments: case file, java executable, library folder, classpath of the recording reader,
- * classpath of the callback-less reader, fixtures folder.
+ * classpath of the callback-less reader, fixtures folder, the library over the engine double
+ * (used by a case with the line "engine double").
  */
 public final class CaseRunner {
     private static final long TIMEOUT_SECONDS = 240;
@@ -34,13 +35,15 @@ public final class CaseRunner {
         boolean bare = caseLines.stream().anyMatch(l -> l.trim().equals("reader bare"));
         String classpath = bare ? args[4] : args[3];
         String fixtures = Path.of(args[5]).toAbsolutePath().toString();
+        boolean engineDouble = caseLines.stream().anyMatch(l -> l.trim().equals("engine double"));
         Path scratch = Files.createTempDirectory("callvorne-case-");
         try {
-            List<String> command = List.of(java, "-Xcheck:jni", "-Xss4m",
+            List<String> command = new ArrayList<>(List.of(java, "-Xcheck:jni",
                     "-Djava.library.path=" + libraryDir, "-Dstdout.encoding=UTF-8",
-                    "-Dstderr.encoding=UTF-8", "-cp", classpath,
-                    "edu.zorl.belief.io.kvr.test.Scenario", caseFile.toString(), fixtures,
-                    scratch.toString());
+                    "-Dstderr.encoding=UTF-8"));
+            if (engineDouble) command.add("-Dcallvorne.library=" + args[6]);
+            command.addAll(List.of("-cp", classpath, "edu.zorl.belief.io.kvr.test.Scenario",
+                    caseFile.toString(), fixtures, scratch.toString()));
             ProcessBuilder builder = new ProcessBuilder(command).redirectErrorStream(true);
             Process child = builder.start();
             child.getOutputStream().close();

@@ -6,9 +6,25 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 
-/** Writes a large model file: a chain of binary CPT nodes, each the parent of the next. */
+/**
+ * Writes a large model file, in the engine's text format or in the line format of the engine
+ * double: a chain of binary CPT nodes, each the parent of the next.
+ */
 final class ModelGenerator {
     private ModelGenerator() {}
+
+    static void writeDouble(Path file, int nodes) throws IOException {
+        try (PrintWriter out = new PrintWriter(Files.newBufferedWriter(file,
+                StandardCharsets.ISO_8859_1))) {
+            for (int i = 0; i < nodes; i++) {
+                out.println("node 18 N" + i + " \"Node " + i + "\"");
+                out.println("  outcomes yes no");
+                if (i > 0) out.println("  parents N" + (i - 1));
+                out.println(i == 0 ? "  numbers 0.5 0.5" : "  numbers 0.9 0.1 0.2 0.8");
+                out.println("  property Index \"" + i + "\"");
+            }
+        }
+    }
 
     static void write(Path file, int nodes) throws IOException {
         try (PrintWriter out = new PrintWriter(Files.newBufferedWriter(file,

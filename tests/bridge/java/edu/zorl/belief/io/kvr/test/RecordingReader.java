@@ -15,6 +15,7 @@ class RecordingReader extends VORNEReader {
     private int reenterAt;
     private boolean reenterWide;
     private String reenterFile;
+    private int reenterFormat;
     private boolean quiet;
     private int nodes, submodels, parameters;
 
@@ -22,21 +23,28 @@ class RecordingReader extends VORNEReader {
         this.out = out;
     }
 
-    /** The n-th call (1-based) of the named callback throws an IllegalStateException. */
+    /**
+     * The n-th call (1-based) of the named callback, counted from now, throws an
+     * IllegalStateException.
+     */
     void throwAt(String callback, int n) {
         throwIn = callback;
         throwAt = n;
+        nodes = submodels = parameters = 0;
     }
 
     /**
-     * The n-th call of the named callback loads the file again from inside the callback,
+     * The n-th call of the named callback, counted from now, loads the file again from inside
+     * the callback,
      * through the plain or the W names, and writes what that inner call answered.
      */
-    void reenterAt(String callback, int n, boolean wide, String file) {
+    void reenterAt(String callback, int n, boolean wide, String file, int format) {
+        reenterFormat = format;
         reenterIn = callback;
         reenterAt = n;
         reenterWide = wide;
         reenterFile = file;
+        nodes = submodels = parameters = 0;
     }
 
     void setQuiet(boolean quiet) {
@@ -53,7 +61,8 @@ class RecordingReader extends VORNEReader {
             reenterIn = null;
             out.println("  inner " + (reenterWide ? "loadKVRW" : "loadKVR") + " {");
             try {
-                int answer = reenterWide ? loadKVRW(reenterFile, 0) : loadKVR(reenterFile, 0);
+                int answer = reenterWide ? loadKVRW(reenterFile, reenterFormat)
+                        : loadKVR(reenterFile, reenterFormat);
                 out.println("  } = " + answer);
             } catch (Exception e) {
                 out.println("  } ! " + e.getClass().getName() + ": " + e.getMessage());

@@ -85,6 +85,9 @@ public final class Scenario {
     private void runStep(List<String> step) throws IOException {
         String[] w = step.get(0).split("\\s+");
         switch (w[0]) {
+            case "engine":
+                // "engine double": chosen by CaseRunner when it starts this JVM.
+                break;
             case "reader":
                 // "reader bare": the plain VORNEReader of the classpath, without recording.
                 reader = new VORNEReader();
@@ -116,10 +119,10 @@ public final class Scenario {
                 recorder.throwAt(w[1], Integer.parseInt(w[2]));
                 break;
             case "reenterAt":
-                // reenterAt CALLBACK N load|loadW FILE
+                // reenterAt CALLBACK N load|loadW FILE FORMAT
                 reader();
                 recorder.reenterAt(w[1], Integer.parseInt(w[2]), w[3].equals("loadW"),
-                        path(w[4]));
+                        path(w[4]), Integer.parseInt(w[5]));
                 break;
             case "quiet":
                 reader();
@@ -139,7 +142,11 @@ public final class Scenario {
                 out.println("= " + Files.exists(Path.of(path(w[1]))));
                 break;
             case "generate":
-                ModelGenerator.write(Path.of(path(w[1])), Integer.parseInt(w[2]));
+                if (w.length > 3 && w[3].equals("double")) {
+                    ModelGenerator.writeDouble(Path.of(path(w[1])), Integer.parseInt(w[2]));
+                } else {
+                    ModelGenerator.write(Path.of(path(w[1])), Integer.parseInt(w[2]));
+                }
                 break;
             case "probe":
                 probe(w[1], step.get(0).substring(step.get(0).indexOf(w[1]) + w[1].length()));
