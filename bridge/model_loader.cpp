@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "bridge/engine_gaps.h"
 #include "bridge/java_arrays.h"
 #include "bridge/native_methods.h"
 #include "bridge/node_record.h"
@@ -20,7 +19,7 @@
 
 namespace {
 
-constexpr jint kMainSubmodel = 16384;
+constexpr jint kMainSubmodel = KVR_network::kMainSubmodel;  // also the answer of a load
 constexpr jint kLoadFailed = -1;
 constexpr int kStopped = -1;  // a Java exception is pending: the walk ends at once
 
@@ -40,7 +39,8 @@ int PutNetworkParameter(BridgeContext& context, const char* name, const char* va
 }
 
 int LoadNetworkParameters(BridgeContext& context, KVR_network& network) {
-    // A copy: a callback cannot reach the network, but the walk must not depend on that.
+    // Walked over a copy, so that nothing a callback makes the engine do can move the list
+    // under the walk.
     KVR_userProperties properties(network.GetUserProperties());
     for (int i = 0; i < properties.GetNumberOfProperties(); ++i) {
         if (PutNetworkParameter(context, properties.GetPropertyName(i),

@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 
-#include "bridge/engine_gaps.h"
 #include "bridge/java_arrays.h"
 #include "bridge/native_methods.h"
 #include "bridge/node_record.h"
@@ -35,34 +34,29 @@ bool PropertyArrayElement(BridgeContext& context, jobjectArray a, jint i, const 
     return false;
 }
 
-bool UpdateNode(BridgeContext& context, const UpdateArguments& args, jint i, const char* id,
-                const std::string& inFile) {
+// What Java gives for node i: its numbers, property arrays (either may be null: the node keeps
+// its properties) and diagnosis type.
+struct NodeUpdate {
+    std::unique_ptr<KVR_doubleArray> numbers;
+    jobjectArray names = nullptr;
+    jobjectArray values = nullptr;
+    int diagnosisType = 0;
+};
+
+// False with a Java exception for an element the update cannot use.
+bool ReadNodeUpdate(BridgeContext& context, const UpdateArguments& args, jint i,
+                    NodeUpdate& update) {
     JNIEnv* env = context.env;
-    KVR_network& network = *context.network;
-    int handle = network.FindNode(id);
-    KVR_node* node = handle >= 0 ? network.GetNode(handle) : nullptr;
-    if (!node) {
-        ThrowJavaException(
-            env, FormatText("C++ error: Attempt to update node '%s' that does not exist in "
-                            "network '%s'",
-                            id, inFile.c_str()));
-        return false;
-    }
-    LocalFrame frame(env, 16);
-    if (!frame.Pushed()) return false;
-    std::unique_ptr<KVR_doubleArray> numbers =
-        GetDoubleArrayElement(context, args.probabilities, i);
-    if (!numbers) {
+    update.numbers = GetDoubleArrayElement(context, args.probabilities, i);
+    if (!update.numbers) {
         if (!env->ExceptionCheck())
             ThrowJavaException(env, FormatText("C++ error: updateKVR() argument probabilities "
                                                "holds no double[] at index %d.",
                                                static_cast<int>(i)));
         return false;
     }
-    jobjectArray names = nullptr;
-    jobjectArray values = nullptr;
-    if (!PropertyArrayElement(context, args.nodePropNames, i, "nodePropNames", names) ||
-        !PropertyArrayElement(context, args.nodePropValues, i, "nodePropValues", values))
+    if (!PropertyArrayElement(context, args.nodePropNames, i, "nodePropNames", update.names) ||
+        !PropertyArrayElement(context, args.nodePropValues, i, "nodePropValues", update.values))
         return false;
     std::unique_ptr<KVR_intArray> types = GetIntArrayElement(context, args.diagnosisTypes, i);
     if (!types || types->NumItems() < 1) {
@@ -73,13 +67,35 @@ bool UpdateNode(BridgeContext& context, const UpdateArguments& args, jint i, con
                                                static_cast<int>(i)));
         return false;
     }
-    int type = CheckDiagnosisType((*types)[0]);
-    if (node->GetDefinition()) node->GetDefinition()->SetDefinitionItems(*numbers);
-    if (!AddUserProperties(context, node->GetInfo()->GetUserProperties(), names, values, true,
+    update.diagnosisType = CheckDiagnosisType((*types)[0]);
+    return true;
+}
+
+bool UpdateNode(BridgeContext& context, const UpdateArguments& args, jint i, const char* id,
+                const std::string& inFile) {
+    KVR_network& network = *context.network;
+    int handle = network.FindNode(id);
+    KVR_node* node = handle >= 0 ? network.GetNode(handle) : nullptr;
+    if (!node) {
+        ThrowJavaException(context.env,
+                           FormatText("C++ error: Attempt to update node '%s' that does not exist "
+                                      "in network '%s'",
+                                      id, inFile.c_str()));
+        return false;
+    }
+    // The element references of one node go with it.
+    LocalFrame frame(context.env, 16);
+    NodeUpdate update;
+    if (!frame.Pushed() || !ReadNodeUpdate(context, args, i, update)) return false;
+    // The numbers are copied as far as both reach; the definition's answer is not looked at.
+    if (node->GetDefinition()) node->GetDefinition()->SetDefinitionItems(*update.numbers);
+    if (!AddUserProperties(context, node->GetInfo()->GetUserProperties(), update.names,
+                           update.values, true,
                            FormatText("updateKVR() argument nodePropNames[%d]", i),
                            FormatText("updateKVR() argument nodePropValues[%d]", i)))
         return false;
-    if (KVR_extraDefinition* extra = node->GetExtraDefinition()) extra->troubleType = type;
+    if (KVR_extraDefinition* extra = node->GetExtraDefinition())
+        extra->troubleType = update.diagnosisType;
     return true;
 }
 
