@@ -4,7 +4,9 @@
 
 namespace {
 
-// Array classes are looked up by the call that needs them; one lookup per call, not per item.
+// The element type of an Object[] from Java is not trusted: an element handed to a JNI array
+// function must be of that function's array class. Only updateKVR checks elements, once per node
+// it updates, so the class is looked up where it is needed.
 bool IsInstanceOfArrayClass(JNIEnv* env, jobject o, const char* arrayClassName) {
     if (!o) return false;
     jclass cls = env->FindClass(arrayClassName);
