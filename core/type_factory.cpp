@@ -5,6 +5,10 @@
 #include "core/node_definition.h"
 #include "core/node_value.h"
 #include "core/status_codes.h"
+#include "definitions/cpt.h"
+#include "definitions/list.h"
+#include "definitions/table.h"
+#include "definitions/truth_table.h"
 
 namespace {
 
@@ -12,10 +16,11 @@ namespace {
 //   {18, "CPT", true, 3, &MakeDefinitionOf<KVR_cpt>, &CopyDefinitionOf<KVR_cpt>},
 // (and its header included above). A row without a maker answers -51 until then.
 KVR_definitionType g_definitions[] = {
-    {18, "CPT", true, 3, nullptr, nullptr},           // KVR_cpt
-    {20, "TRUTHTABLE", true, 3, nullptr, nullptr},    // KVR_truthTable
-    {17, "LIST", true, 6, nullptr, nullptr},          // KVR_list
-    {8, "TABLE", true, 4, nullptr, nullptr},          // KVR_table
+    {18, "CPT", true, 3, &MakeDefinitionOf<KVR_cpt>, &CopyDefinitionOf<KVR_cpt>},
+    {20, "TRUTHTABLE", true, 3, &MakeDefinitionOf<KVR_truthTable>,
+     &CopyDefinitionOf<KVR_truthTable>},
+    {17, "LIST", true, 6, &MakeDefinitionOf<KVR_list>, &CopyDefinitionOf<KVR_list>},
+    {8, "TABLE", true, 4, &MakeDefinitionOf<KVR_table>, &CopyDefinitionOf<KVR_table>},
     {146, "NOISY_MAX", true, 3, nullptr, nullptr},    // KVR_noisyMAX
     {274, "NOISY_ADDER", true, 3, nullptr, nullptr},  // KVR_noisyAdder
     {520, "MAU", true, 7, nullptr, nullptr},          // KVR_mau
