@@ -185,3 +185,34 @@ TEST_F(NodeRecordTest, NodeIdListStopsAtTheFirstBadHandle) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the engine's own CPT: Java gets every cell of the table, parents first, the node's own
+// outcomes fastest.
+TEST(NodeRecordOfEngineCpt, NumbersAreEveryCellOfTheTable) {
+    KVR_network net;
+    int a = net.AddNode(18, "A");
+    int c = net.AddNode(18, "C");
+    ASSERT_GE(a, 0);
+    ASSERT_GE(c, 0);
+    KVR_stringArray two;
+    two.Add("s0");
+    two.Add("s1");
+    ASSERT_EQ(net.GetNode(a)->GetDefinition()->SetNumberOfOutcomes(two), 0);
+    ASSERT_EQ(net.GetNode(c)->GetDefinition()->SetNumberOfOutcomes(two), 0);
+    ASSERT_EQ(net.AddArc(a, c), 0);
+    KVR_doubleArray numbers;
+    for (double x : {0.1, 0.9, 0.3, 0.7}) numbers.Add(x);
+    ASSERT_EQ(net.GetNode(c)->GetDefinition()->SetDefinitionItems(numbers), 0);
+
+    NodeRecord record;
+    ASSERT_TRUE(BuildNodeRecord(net, c, record));
+    ASSERT_EQ(record.numberCount, 4);
+    EXPECT_EQ(std::vector<double>(record.numbers, record.numbers + 4),
+              (std::vector<double>{0.1, 0.9, 0.3, 0.7}));
+    ASSERT_EQ(record.parentIds->NumItems(), 1);
+    EXPECT_STREQ((*record.parentIds)[0], "A");
+}
+
+}  // namespace
