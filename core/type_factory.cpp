@@ -5,8 +5,12 @@
 #include "core/node_definition.h"
 #include "core/node_value.h"
 #include "core/status_codes.h"
+#include "definitions/cast.h"
 #include "definitions/cpt.h"
+#include "definitions/demorgan.h"
 #include "definitions/list.h"
+#include "definitions/noisy_adder.h"
+#include "definitions/noisy_max.h"
 #include "definitions/table.h"
 #include "definitions/truth_table.h"
 
@@ -21,12 +25,13 @@ KVR_definitionType g_definitions[] = {
      &CopyDefinitionOf<KVR_truthTable>},
     {17, "LIST", true, 6, &MakeDefinitionOf<KVR_list>, &CopyDefinitionOf<KVR_list>},
     {8, "TABLE", true, 4, &MakeDefinitionOf<KVR_table>, &CopyDefinitionOf<KVR_table>},
-    {146, "NOISY_MAX", true, 3, nullptr, nullptr},    // KVR_noisyMAX
-    {274, "NOISY_ADDER", true, 3, nullptr, nullptr},  // KVR_noisyAdder
-    {520, "MAU", true, 7, nullptr, nullptr},          // KVR_mau
-    {50, "CAST", true, 3, nullptr, nullptr},          // KVR_cast
-    {82, "DEMORGAN", true, 3, nullptr, nullptr},      // KVR_demorgan
-    {4, "EQUATION", false, 8, nullptr, nullptr},      // KVR_equation
+    {146, "NOISY_MAX", true, 3, &MakeDefinitionOf<KVR_noisyMAX>, &CopyDefinitionOf<KVR_noisyMAX>},
+    {274, "NOISY_ADDER", true, 3, &MakeDefinitionOf<KVR_noisyAdder>,
+     &CopyDefinitionOf<KVR_noisyAdder>},
+    {520, "MAU", true, 7, nullptr, nullptr},  // KVR_mau
+    {50, "CAST", true, 3, &MakeDefinitionOf<KVR_cast>, &CopyDefinitionOf<KVR_cast>},
+    {82, "DEMORGAN", true, 3, &MakeDefinitionOf<KVR_demorgan>, &CopyDefinitionOf<KVR_demorgan>},
+    {4, "EQUATION", false, 8, nullptr, nullptr},  // KVR_equation
     // The simultaneous-equation definition has no copy: a node holding one is dropped from a
     // copied network by its readiness check.
     {1028, "EQUATION_SCC", false, 8, nullptr, nullptr},  // KVR_equationSCC

@@ -9,7 +9,7 @@ using namespace vorne_test;
 namespace {
 
 constexpr int kCpt = 18;
-constexpr int kNoisyAdder = 274;  // no class in this build
+constexpr int kNoisyAdder = 274;  // its class is taken out where a test needs a type without one
 constexpr int kSimultaneous = 1028;
 
 std::string LastMessage() {
@@ -120,6 +120,7 @@ TEST(NetworkSettings, EpisParametersMustBeOrdered) {
 class NetworkLifeTest : public ::testing::Test {
   protected:
     ScopedTestTypes types;
+    ScopedUnbuiltType adderTakenOut{kNoisyAdder};
 };
 
 TEST_F(NetworkLifeTest, ReadinessDeletesNodesThatAreNotReadyWithTheirArcs) {

@@ -205,6 +205,23 @@ class ScopedTestTypes {
     std::vector<KVR_valueType> values_;
 };
 
+// Takes the class of a definition type out of the factory while it lives, for the tests of a
+// type whose class is not part of the build.
+class ScopedUnbuiltType {
+  public:
+    explicit ScopedUnbuiltType(int code) : code_(code) {
+        KVR_typeFactory::RegisterDefinition(code, nullptr, nullptr, &make_, &copy_);
+    }
+    ~ScopedUnbuiltType() { KVR_typeFactory::RegisterDefinition(code_, make_, copy_); }
+    ScopedUnbuiltType(const ScopedUnbuiltType&) = delete;
+    ScopedUnbuiltType& operator=(const ScopedUnbuiltType&) = delete;
+
+  private:
+    int code_;
+    KVR_definitionMaker make_ = nullptr;
+    KVR_definitionCopier copy_ = nullptr;
+};
+
 // A network that records every notification it receives before acting on it.
 class RecordingNetwork : public KVR_network {
   public:

@@ -11,7 +11,7 @@ namespace {
 constexpr int kCpt = 18;
 constexpr int kList = 17;
 constexpr int kEquation = 4;
-constexpr int kNoisyAdder = 274;  // no class in this build
+constexpr int kNoisyAdder = 274;  // its class is taken out where a test needs a type without one
 
 TEST(TypeTable, KeywordsAreComparedExactly) {
     struct Case {
@@ -62,6 +62,7 @@ class NodeTest : public ::testing::Test {
   protected:
     KVR_node* Node(int h) { return net.GetNode(h); }
     ScopedTestTypes types;
+    ScopedUnbuiltType adderTakenOut{kNoisyAdder};
     RecordingNetwork net;
 };
 
