@@ -11,6 +11,7 @@
 #include "core/node.h"
 #include "core/node_definition.h"
 #include "core/node_info.h"
+#include "definitions/noisy_max.h"
 
 namespace {
 
@@ -33,8 +34,10 @@ int CheckRole(int n, const char* warning) {
 // then the leak row), the probability table of the other supported types. A table's cells are
 // all the slots of its item array.
 const KVR_doubleArray* NumbersOf(KVR_nodeDefinition& definition) {
-    if (definition.GetType() == kTypeNoisyMax)
-        return &static_cast<KVR_ciDefinition&>(definition).GetParameters()->GetItems();
+    if (definition.GetType() == kTypeNoisyMax) {
+        auto* ci = dynamic_cast<KVR_ciDefinition*>(&definition);
+        return ci ? &ci->GetParameters()->GetItems() : nullptr;
+    }
     KVR_doubleArray* items = nullptr;
     if (definition.GetDefinitionItems(&items) != kNoError) return nullptr;
     return items;
@@ -135,11 +138,10 @@ std::vector<int> ConcatenateStrengths(const KVR_network& network, KVR_nodeDefini
         }
     }
     std::vector<int> strengths;
-    for (int p = 0; p < StrengthOrderCount(definition); ++p) {
-        const KVR_intArray* order = StrengthOrderOf(definition, p);
-        if (order)
-            strengths.insert(strengths.end(), order->Items(), order->Items() + order->NumItems());
-    }
+    const auto* noisyMax = dynamic_cast<const KVR_noisyMAX*>(&definition);
+    if (!noisyMax) return strengths;
+    for (const KVR_intArray& order : noisyMax->GetStrengths())
+        strengths.insert(strengths.end(), order.Items(), order.Items() + order.NumItems());
     return strengths;
 }
 

@@ -1,8 +1,8 @@
 // A stand-in for the parts of the engine that the bridge reads through but that a test cannot
-// rely on yet: table and noisy-MAX definitions, node values, and a speaker for a plain line
-// format. Linked with the bridge's exports into libcallvorne_double.so, it lets the Java cases
-// drive loadKVR and updateKVR end to end. Everything registers itself when the library loads;
-// the speaker answers format code 1.
+// rely on yet: node values and a speaker for a plain line format, which builds networks of the
+// engine's own definitions. Linked with the bridge's exports into libcallvorne_double.so, it
+// lets the Java cases drive loadKVR and updateKVR end to end. Everything registers itself when
+// the library loads; the speaker answers format code 1.
 //
 // The line format, one statement per line, words separated by blanks, "quoted" words kept whole
 // (no escapes), '#' starting a comment line:
@@ -11,7 +11,7 @@
 //   node TYPE ID "NAME"                         (TYPE a definition type code)
 //     outcomes O1 O2 ...     parents P1 P2 ...   numbers X1 X2 ...   at X Y W H
 //     submodel ID            role N              flags RANKED MANDATORY SETASDEFAULT
-//     property NAME "VALUE"
+//     property NAME "VALUE"  strength PARENT_INDEX O1 O2 ...   (a noisy-MAX parent's order)
 //   syntax "MESSAGE"                            (the read logs MESSAGE and fails with -127)
 #include <fstream>
 #include <sstream>
@@ -31,6 +31,7 @@
 #include "core/node_value.h"
 #include "core/submodel.h"
 #include "core/type_factory.h"
+#include "definitions/noisy_max.h"
 #include "formats/file_format.h"
 #include "formats/format_table.h"
 #include "tests/bridge/engine_double/table_double.h"
@@ -38,26 +39,6 @@
 namespace {
 
 constexpr int kMain = KVR_network::kMainSubmodel;
-
-// Parameters one row per parent outcome and a leak row, as the bridge reads them.
-class NoisyMaxDouble : public KVR_ciDefinition {
-  public:
-    NoisyMaxDouble(int handle, KVR_network* net) : KVR_ciDefinition(handle, net) {}
-    int GetType() const override { return 146; }
-    const char* GetTypeName() const override { return "NOISY_MAX"; }
-    int AddParent(int) override { return 0; }
-    int RemoveParent(int) override { return 0; }
-    int SetDefinitionItems(const KVR_doubleArray& items) override {
-        return GetParameters()->GetItems().FillFrom(items);
-    }
-    int CiToCpt() override { return 0; }
-    int CptToCi() override { return 0; }
-    KVR_Dmatrix* GetCpt() override { return &Cpt(); }
-};
-
-KVR_nodeDefinition* MakeNoisyMax(int handle, KVR_network* net) {
-    return new (std::nothrow) NoisyMaxDouble(handle, net);
-}
 
 template <int Type>
 class ValueDouble : public KVR_nodeValue {
@@ -159,26 +140,20 @@ class DoubleSpeaker : public KVR_fileFormat {
         KVR_extraDefinition& extra = *node.GetExtraDefinition();
         const std::string& key = w[0];
         if (key == "outcomes") {
-            for (size_t i = 1; i < w.size(); ++i) definition.AddOutcome(w[i].c_str());
+            KVR_stringArray names;
+            for (size_t i = 1; i < w.size(); ++i) names.Add(w[i].c_str());
+            definition.SetNumberOfOutcomes(names);
         } else if (key == "parents") {
             for (size_t i = 1; i < w.size(); ++i) net_.AddArc(net_.FindNode(w[i].c_str()), h);
         } else if (key == "numbers") {
             KVR_doubleArray numbers;
             for (size_t i = 1; i < w.size(); ++i) numbers.Add(std::strtod(w[i].c_str(), nullptr));
-            if (definition.GetType() == 146) {
-                int sizes[2] = {numbers.NumItems() / std::max(1, definition.GetNumberOfOutcomes()),
-                                definition.GetNumberOfOutcomes()};
-                static_cast<KVR_ciDefinition&>(definition).GetParameters()->Setup(sizes, 2);
-                static_cast<KVR_ciDefinition&>(definition)
-                    .GetParameters()
-                    ->GetItems()
-                    .FillFrom(numbers);
-            } else {
-                KVR_doubleArray& items = static_cast<vorne_test::TableDouble&>(definition).Items();
-                items.SetSize(numbers.NumItems());
-                items.FillFrom(numbers);
-                items.SetNumberOfItems(numbers.NumItems());
-            }
+            definition.SetDefinitionItems(numbers);
+        } else if (key == "strength" && w.size() > 2) {
+            KVR_intArray order;
+            for (size_t i = 2; i < w.size(); ++i) order.Add(ToInt(w[i]));
+            if (auto* noisyMax = dynamic_cast<KVR_noisyMAX*>(&definition))
+                noisyMax->SetParentOutcomeStrengths(ToInt(w[1]), order);
         } else if (key == "at" && w.size() == 5) {
             node.GetInfo()->GetScreenInfo().GetPosition().Set(ToInt(w[1]), ToInt(w[2]), ToInt(w[3]),
                                                               ToInt(w[4]));
@@ -210,8 +185,8 @@ class DoubleSpeaker : public KVR_fileFormat {
             out << " " << net_.GetNode(parents[i])->GetId();
         out << "\n  numbers";
         KVR_doubleArray* items = nullptr;
-        if (definition.GetType() == 146)
-            items = &static_cast<KVR_ciDefinition&>(definition).GetParameters()->GetItems();
+        if (auto* ci = dynamic_cast<KVR_ciDefinition*>(&definition))
+            items = &ci->GetParameters()->GetItems();
         else
             definition.GetDefinitionItems(&items);
         std::ostringstream numbers;
@@ -228,12 +203,9 @@ class DoubleSpeaker : public KVR_fileFormat {
 
 struct Registration {
     Registration() {
-        KVR_typeFactory::RegisterDefinition(18, &vorne_test::MakeTable<18>, nullptr);
-        KVR_typeFactory::RegisterDefinition(20, &vorne_test::MakeTable<20>, nullptr);
-        KVR_typeFactory::RegisterDefinition(17, &vorne_test::MakeTable<17>, nullptr);
-        KVR_typeFactory::RegisterDefinition(8, &vorne_test::MakeTable<8>, nullptr);
-        KVR_typeFactory::RegisterDefinition(520, &vorne_test::MakeTable<520>, nullptr);
-        KVR_typeFactory::RegisterDefinition(146, &MakeNoisyMax, nullptr);
+        // The engine has no multi-attribute utility yet; a table stands in for one.
+        if (!KVR_typeFactory::FindDefinitionType(520)->make)
+            KVR_typeFactory::RegisterDefinition(520, &vorne_test::MakeTable<520>, nullptr);
         for (int type : {3, 4, 6, 7}) {
             KVR_valueMaker make = type == 3   ? &MakeValue<3>
                                   : type == 4 ? &MakeValue<4>
