@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "bridge/node_record.h"
+#include "definitions/noisy_max.h"
 #include "tests/bridge/engine_double/table_double.h"
 #include "tests/core/network_test_support.h"
 #include "vorne.h"
@@ -213,6 +215,51 @@ TEST(NodeRecordOfEngineCpt, NumbersAreEveryCellOfTheTable) {
               (std::vector<double>{0.1, 0.9, 0.3, 0.7}));
     ASSERT_EQ(record.parentIds->NumItems(), 1);
     EXPECT_STREQ((*record.parentIds)[0], "A");
+}
+
+}  // namespace
+
+namespace {
+
+KVR_stringArray Names(std::initializer_list<const char*> names) {
+    KVR_stringArray list;
+    for (const char* n : names) list.Add(n);
+    return list;
+}
+
+KVR_intArray Order(std::initializer_list<int> order) {
+    KVR_intArray list;
+    for (int i : order) list.Add(i);
+    return list;
+}
+
+// Parents A (two outcomes, order 1, 0) and B (three, order 0, 1, 2) give 1, 0, 0, 1, 2; a
+// parent list naming no node is reported, and the orders still come from the definition.
+TEST(NodeRecordOfEngineNoisyMax, StrengthsFollowEachOtherInParentOrder) {
+    KVR_network net;
+    int a = net.AddNode(18, "A");
+    int b = net.AddNode(18, "B");
+    int e = net.AddNode(146, "E");
+    ASSERT_EQ(net.GetNode(a)->GetDefinition()->SetNumberOfOutcomes(Names({"a0", "a1"})), 0);
+    ASSERT_EQ(net.GetNode(b)->GetDefinition()->SetNumberOfOutcomes(Names({"b0", "b1", "b2"})), 0);
+    auto& noisyMax = static_cast<KVR_noisyMAX&>(*net.GetNode(e)->GetDefinition());
+    ASSERT_EQ(noisyMax.SetNumberOfOutcomes(Names({"yes", "no"})), 0);
+    ASSERT_EQ(net.AddArc(a, e), 0);
+    ASSERT_EQ(net.AddArc(b, e), 0);
+    ASSERT_EQ(noisyMax.SetParentOutcomeStrengths(0, Order({1, 0})), 0);
+
+    NodeRecord record;
+    ASSERT_TRUE(BuildNodeRecord(net, e, record));
+    EXPECT_TRUE(record.hasStrengths);
+    EXPECT_EQ(record.strengths, (std::vector<int>{1, 0, 0, 1, 2}));
+    EXPECT_EQ(record.numberCount, (2 + 3 + 1) * 2);
+
+    testing::internal::CaptureStderr();
+    std::vector<int> strengths = ConcatenateStrengths(net, noisyMax, Order({a, 99, 98}));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "C++ error: MakeStrengthsArray() called on bad KVR_intArray, either contains "
+              "invalid node handles or not initialized to the right length.\n");
+    EXPECT_EQ(strengths, (std::vector<int>{1, 0, 0, 1, 2}));
 }
 
 }  // namespace
