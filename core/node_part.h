@@ -18,6 +18,17 @@ class KVR_nodePart : public KVR_object {
     // -2 for null, -567 for a network that is not ready.
     int SetNetwork(KVR_network* net);
 
+    // The definition type of node h of net, 0 when there is no such node or it has no type.
+    static int DefinitionTypeOf(const KVR_network* net, int h);
+    // The outcome count of node h of net; 0 when there is no such node, when it has no
+    // definition or when its definition keeps no outcome list.
+    static int OutcomeCountOf(const KVR_network* net, int h);
+    // The types whose outcomes index the tables of their children, values and costs: decision
+    // list, CPT, truth table, noisy-MAX and noisy-adder.
+    static bool IsTableParentType(int type);
+    int OwnOutcomeCount() const { return OutcomeCountOf(network_, handle_); }
+    int OwnDefinitionType() const { return DefinitionTypeOf(network_, handle_); }
+
   protected:
     KVR_nodePart(int handle, KVR_network* net) : network_(net), handle_(handle) {}
     // A copy starts without network and handle; each class takes them over by its own rule.

@@ -1,6 +1,8 @@
 #include "core/node_value.h"
 
 #include "core/dmatrix.h"
+#include "core/network.h"
+#include "core/node.h"
 #include "core/status_codes.h"
 
 KVR_nodeValue::KVR_nodeValue(int handle, KVR_network* net) : KVR_nodePart(handle, net) {
@@ -58,10 +60,31 @@ int KVR_nodeValue::ReCreate() {
     return kWrongNodeType;
 }
 int KVR_nodeValue::GetSize() {
-    return kWrongNodeType;
+    KVR_Dmatrix* table = GetValueMatrixPointer();
+    return table ? table->GetNumberOfItems() : kWrongNodeType;
 }
-int KVR_nodeValue::AddIndexingParent(int) {
-    return kWrongNodeType;
+
+int KVR_nodeValue::AddIndexingParent(int h) {
+    KVR_network* net = GetNetwork();
+    if (!net || !net->IsValidNodeHandle(h)) return kOutOfRange;
+    if (indexingParents_.IsInList(h)) return 0;
+    // Two values indexed by each other would make inference walk in a circle.
+    KVR_nodeValue* parentValue = net->GetNode(h)->GetValue();
+    if (parentValue && parentValue->indexingParents_.IsInList(GetHandle())) return 0;
+    KVR_Dmatrix* table = GetValueMatrixPointer();
+    int n = OutcomeCountOf(net, h);
+    bool ownsDimension = table && IsTableParentType(DefinitionTypeOf(net, h)) && n >= 1;
+    // The new dimension goes just before the value's own one, which is where the parents
+    // that already own one end: counting positions in the parent list instead would misplace
+    // it behind a parent recorded without a dimension.
+    if (ownsDimension && table->GetNumberOfDimensions() > 0) {
+        int status = table->AddDimension(table->GetNumberOfDimensions() - 1, n);
+        if (status) return status;
+    }
+    int status = indexingParents_.Add(h);
+    if (status && ownsDimension && table->GetNumberOfDimensions() > 1)
+        table->RemoveDimension(table->GetNumberOfDimensions() - 2, 0);
+    return status;
 }
 int KVR_nodeValue::GetValue(double*) {
     return kWrongNodeType;

@@ -1,9 +1,9 @@
 // KVR_nodeValue: the base of every node value: what inference computed for a node (beliefs,
 // expected utilities, a decision, a continuous value) and the evidence set on it. The node
 // makes its value by definition type (KVR_typeFactory); inference writes results into it.
-//
-// This is the base the network core needs; the value classes and their tables come with the
-// node values themselves.
+// Evidence set or cleared by a user tells the network (relevance); propagated evidence, which
+// inference itself fixes, tells it nothing. The table-holding classes derive from
+// KVR_tableValue.
 #pragma once
 
 #include <vector>
@@ -37,7 +37,11 @@ class KVR_nodeValue : public KVR_nodePart {
     virtual int CopyFrom(const KVR_nodeValue* src);
     virtual int ReCreate();
     virtual int GetType() const = 0;
+    // The number of cells of the table GetMatrix gives; -51 for a value without one.
     virtual int GetSize();
+    // Records a node whose outcomes index this value's table. A parent of a table type with
+    // outcomes gets a dimension just before the value's own (last) one, the cells repeated
+    // along it; other parents are recorded without one.
     virtual int AddIndexingParent(int handle);
     virtual int GetValue(double* out);
     virtual int GetEvidence();

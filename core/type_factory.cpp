@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#include "core/belief_vector.h"
+#include "core/expected_utility.h"
+#include "core/list_of_decisions.h"
+#include "core/mau_expected_utility.h"
 #include "core/node_definition.h"
 #include "core/node_value.h"
 #include "core/status_codes.h"
@@ -43,10 +47,10 @@ KVR_definitionType g_definitions[] = {
 // One row per value type. The continuous value (9) has no copy, like the simultaneous
 // equations above.
 KVR_valueType g_values[] = {
-    {3, nullptr, nullptr},  // KVR_beliefVector
-    {4, nullptr, nullptr},  // KVR_expectedUtility
-    {6, nullptr, nullptr},  // KVR_listOfDecisions
-    {7, nullptr, nullptr},  // KVR_mauExpectedUtility
+    {3, &MakeValueOf<KVR_beliefVector>, &CopyValueOf<KVR_beliefVector>},
+    {4, &MakeValueOf<KVR_expectedUtility>, &CopyValueOf<KVR_expectedUtility>},
+    {6, &MakeValueOf<KVR_listOfDecisions>, &CopyValueOf<KVR_listOfDecisions>},
+    {7, &MakeValueOf<KVR_mauExpectedUtility>, &CopyValueOf<KVR_mauExpectedUtility>},
     {8, nullptr, nullptr},  // KVR_valEqEvaluation
     {9, nullptr, nullptr},  // KVR_valcontinuous
 };
