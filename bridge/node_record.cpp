@@ -4,7 +4,6 @@
 #include <string>
 
 #include "bridge/bridge_context.h"
-#include "bridge/engine_gaps.h"
 #include "core/ci_definition.h"
 #include "core/extra_definition.h"
 #include "core/network.h"
@@ -83,14 +82,14 @@ int CheckDiagnosisType(int n) {
 
 std::vector<int> BuildNodeInfo(KVR_node& node, int javaType) {
     const KVR_rectangle& position = node.GetInfo()->GetScreenInfo().GetPosition();
-    const KVR_extraDefinition* extra = node.GetExtraDefinition();
+    KVR_extraDefinition* extra = node.GetExtraDefinition();
     std::vector<int> faults;
     int outcomes = node.GetDefinition()->GetNumberOfOutcomes();
-    const KVR_intArray* flags = extra ? FaultStatesOf(*extra) : nullptr;
-    if (flags) {
-        int n = std::min(outcomes, flags->NumItems());
+    if (extra) {
+        const KVR_intArray& flags = extra->GetFaultStates();
+        int n = std::min(outcomes, flags.NumItems());
         for (int i = 0; i < n; ++i)
-            if ((*flags)[i] == 1) faults.push_back(i);
+            if (flags[i] == 1) faults.push_back(i);
     }
     std::vector<int> info = {
         position.GetCenterX(),
@@ -101,7 +100,7 @@ std::vector<int> BuildNodeInfo(KVR_node& node, int javaType) {
         CheckTroubleType(extra ? extra->troubleType : kAuxiliary),
         extra && extra->mandatory ? 1 : 0,
         extra && extra->ranked ? 1 : 0,
-        extra && extra->setAsDefault ? DefaultOutcomeOf(*extra) : -1,
+        extra && extra->setAsDefault ? extra->GetDefaultOutcome() : -1,
         node.GetSubmodel(),
         static_cast<int>(faults.size()),
     };

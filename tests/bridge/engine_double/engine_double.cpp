@@ -12,6 +12,7 @@
 //     outcomes O1 O2 ...     parents P1 P2 ...   numbers X1 X2 ...   at X Y W H
 //     submodel ID            role N              flags RANKED MANDATORY SETASDEFAULT
 //     property NAME "VALUE"  strength PARENT_INDEX O1 O2 ...   (a noisy-MAX parent's order)
+//     faults F1 F2 ...       default OUTCOME_INDEX
 //   syntax "MESSAGE"                            (the read logs MESSAGE and fails with -127)
 #include <fstream>
 #include <sstream>
@@ -159,6 +160,12 @@ class DoubleSpeaker : public KVR_fileFormat {
                                                               ToInt(w[4]));
         } else if (key == "submodel" && w.size() == 2) {
             node.SetSubmodelById(w[1].c_str());
+        } else if (key == "faults") {
+            KVR_intArray flags;
+            for (size_t i = 1; i < w.size(); ++i) flags.Add(ToInt(w[i]));
+            extra.SetFaultStates(flags);
+        } else if (key == "default" && w.size() == 2) {
+            extra.SetDefaultOutcome(ToInt(w[1]));
         } else if (key == "role" && w.size() == 2) {
             extra.troubleType = ToInt(w[1]);
         } else if (key == "flags" && w.size() == 4) {
@@ -206,7 +213,9 @@ struct Registration {
         // The engine has no multi-attribute utility yet; a table stands in for one.
         if (!KVR_typeFactory::FindDefinitionType(520)->make)
             KVR_typeFactory::RegisterDefinition(520, &vorne_test::MakeTable<520>, nullptr);
+        // Value classes the engine does not have yet get a value that holds nothing.
         for (int type : {3, 4, 6, 7}) {
+            if (KVR_typeFactory::FindValueType(type)->make) continue;
             KVR_valueMaker make = type == 3   ? &MakeValue<3>
                                   : type == 4 ? &MakeValue<4>
                                   : type == 6 ? &MakeValue<6>
