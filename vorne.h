@@ -53,6 +53,8 @@
 #include "definitions/truth_table.h"
 #include "formats/file_format.h"
 #include "formats/format_table.h"
+#include "formats/text/kvr_speaker.h"
 #include "formats/text/lexical_analizer.h"
 #include "formats/text/number_text.h"
 #include "formats/text/text_file.h"
+#include "formats/text/text_sections.h"

@@ -283,6 +283,22 @@ int KVR_fileFormat::ReadIntList(KVR_intArray& list) {
                           &KVR_fileFormat::ReadInteger);
 }
 
+int KVR_fileFormat::ReadListFieldStart(const char* key) {
+    if (!key) return kOutOfRange;
+    if (ExpectToken(KVR_lexicalAnalizer::kIdentifier, key)) return kNotThisKeyword;
+    return Expect(KVR_lexicalAnalizer::kPunctuator, "=");
+}
+
+int KVR_fileFormat::ReadDoubleListField(const char* key, KVR_doubleArray& list) {
+    if (int status = ReadListFieldStart(key)) return status;
+    return ReadDoubleList(list);
+}
+
+int KVR_fileFormat::ReadIntListField(const char* key, KVR_intArray& list) {
+    if (int status = ReadListFieldStart(key)) return status;
+    return ReadIntList(list);
+}
+
 int KVR_fileFormat::ReadBlockStart(const char* /*key*/) {
     return kNoError;
 }

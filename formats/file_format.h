@@ -50,6 +50,12 @@ class KVR_fileFormat : public KVR_object {
     virtual int ReadStringList(KVR_stringArray& list);
     virtual int ReadDoubleList(KVR_doubleArray& list);
     virtual int ReadIntList(KVR_intArray& list);
+    // KEY = ( items ): kNotThisKeyword (nothing consumed) unless the next token is the
+    // identifier key (matched without regard to case); a missing "=" is logged.
+    int ReadIdentifierListField(const char* key, KVR_stringArray& list);
+    int ReadStringListField(const char* key, KVR_stringArray& list);
+    int ReadDoubleListField(const char* key, KVR_doubleArray& list);
+    int ReadIntListField(const char* key, KVR_intArray& list);
     // flag 0 writes the list's items, any other value every allocated slot.
     virtual int WriteIdentifierListField(const char* name, const KVR_stringArray& list, int flag);
     virtual int WriteIdentifierList(const KVR_stringArray& list, int flag);
@@ -135,6 +141,8 @@ class KVR_fileFormat : public KVR_object {
   private:
     bool TokenMatches(int kind, const char* text) const;
     int ReadTextList(KVR_stringArray& list, int kind);
+    // The key and "=" of a list field.
+    int ReadListFieldStart(const char* key);
     // Peeks; kNoMoreTokens at the end, 0 otherwise (other lexer errors are not passed on).
     int Peek();
     void WriteFieldStart(const char* name);

@@ -39,6 +39,16 @@ int KVR_fileFormat::ReadStringList(KVR_stringArray& list) {
     return ReadTextList(list, KVR_lexicalAnalizer::kString);
 }
 
+int KVR_fileFormat::ReadIdentifierListField(const char* key, KVR_stringArray& list) {
+    if (int status = ReadListFieldStart(key)) return status;
+    return ReadIdentifierList(list);
+}
+
+int KVR_fileFormat::ReadStringListField(const char* key, KVR_stringArray& list) {
+    if (int status = ReadListFieldStart(key)) return status;
+    return ReadStringList(list);
+}
+
 int KVR_fileFormat::WriteIdentifierListField(const char* name, const KVR_stringArray& list,
                                              int flag) {
     if (!name) return kNoError;

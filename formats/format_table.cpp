@@ -5,6 +5,7 @@
 #include "core/error_log.h"
 #include "core/status_codes.h"
 #include "formats/file_format.h"
+#include "formats/text/kvr_speaker.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ struct FormatEntry {
 // for example {kFormatKvr, "KVR", &KVR_MakeSpeaker<KVR_kvrSpeaker>}.
 const FormatEntry kBuiltInSpeakers[] = {
     {kFormatErgo, "Ergo", nullptr},   {kFormatNetica, "Netica", nullptr},
-    {kFormatMsbn, "MSBN", nullptr},   {kFormatKvr, "KVR", nullptr},
+    {kFormatMsbn, "MSBN", nullptr},   {kFormatKvr, "KVR", &KVR_MakeSpeaker<KVR_kvrSpeaker>},
     {kFormatHugin, "Hugin", nullptr}, {kFormatXmlbif, "XMLBIF 0.3", nullptr},
     {kFormatKi, "KI", nullptr},       {kFormatXkvr, "XKVR", nullptr},
 };

@@ -9,6 +9,7 @@
 #include "core/error_log.h"
 #include "core/status_codes.h"
 #include "formats/text/number_text.h"
+#include "formats/text/text_sections.h"
 #include "tests/formats/scratch_file.h"
 
 namespace {
@@ -26,29 +27,13 @@ struct Record {
     KVR_intArray sizes;
 };
 
-// A speaker with keyed blocks (KEY = { ... };) and continuation marks inside escaped strings,
-// the way the text formats build theirs on the base.
-class TestSpeaker : public KVR_fileFormat {
+// A speaker over the keyed block form of the text formats (KEY = { ... };, with continuation
+// marks inside escaped strings), reading and writing one record.
+class TestSpeaker : public KVR_textSections {
   public:
-    TestSpeaker() : KVR_fileFormat(nullptr) {}
+    TestSpeaker() : KVR_textSections(nullptr) {}
 
     int Open(const char* path) { return OpenLexer(path, 1); }
-
-    int ReadBlockStart(const char* key) override {
-        if (ExpectToken(Lex::kIdentifier, key)) return kNotThisKeyword;
-        if (int status = Expect(Lex::kPunctuator, "=")) return status;
-        return Expect(Lex::kPunctuator, "{");
-    }
-    int WriteBlockStart(const char* key) override {
-        WriteAtLineStart(key, 0);
-        output_.WriteChecked(" = \n", KVR_textFile::kIndentedMode);
-        output_.IndentMore();
-        WriteAtLineStart("{\n", 0);
-        output_.IndentMore();
-        return kNoError;
-    }
-    int BeginLineContinuation() override { return output_.SetContinuation("\\ "); }
-    int EndLineContinuation() override { return output_.SetContinuation(nullptr); }
 
     int ReadFile(const char* path) override {
         if (int status = Open(path)) return status;

@@ -1,0 +1,82 @@
+// Writing and reading back the engine's text format for a generated network of 5,000 CPT
+// nodes with up to four parents each; the byte counts give the time per MB.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "vorne.h"
+
+namespace {
+
+constexpr int kNodes = 5000;
+constexpr int kMaxParents = 4;
+
+// Node i gets three outcomes and up to four parents among the nodes before it, picked by a
+// fixed linear congruential sequence so that every run builds the same network.
+void BuildNetwork(KVR_network& net) {
+    net.Header()->SetId("Bench");
+    unsigned state = 12345;
+    auto next = [&state](unsigned n) {
+        state = state * 214013u + 2531011u;
+        return (state >> 16) % n;
+    };
+    KVR_idArray outcomes;
+    for (const char* s : {"low", "medium", "high"}) outcomes.Add(s);
+    for (int i = 0; i < kNodes; ++i) {
+        const int h = net.AddNode(18, ("N" + std::to_string(i)).c_str());
+        KVR_nodeDefinition* definition = net.GetNode(h)->GetDefinition();
+        if (!definition) continue;
+        definition->SetNumberOfOutcomes(outcomes);
+        const int parents = i == 0 ? 0 : static_cast<int>(next(kMaxParents + 1));
+        for (int p = 0; p < parents; ++p) net.AddArc(static_cast<int>(next(i)), h);
+        KVR_doubleArray* items = nullptr;
+        if (definition->GetDefinitionItems(&items) || !items) continue;
+        KVR_doubleArray numbers;
+        for (int k = 0; k < items->GetSize(); ++k) numbers.Add(k % 3 == 0 ? 0.5 : 0.25);
+        definition->SetDefinitionItems(numbers);
+    }
+}
+
+std::string Path(const char* what) {
+    return "/tmp/vorne_kvr_bench_" + std::string(what) + ".kvr";
+}
+
+long long FileSize(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return 0;
+    std::fseek(f, 0, SEEK_END);
+    long long size = std::ftell(f);
+    std::fclose(f);
+    return size;
+}
+
+void BM_WriteKvr(benchmark::State& state) {
+    KVR_network net;
+    BuildNetwork(net);
+    const std::string path = Path("write");
+    for (auto _ : state) benchmark::DoNotOptimize(net.WriteFile(path.c_str(), kFormatKvr, nullptr));
+    state.SetBytesProcessed(state.iterations() * FileSize(path));
+    state.counters["nodes"] = net.GetNumberOfNodes();
+}
+BENCHMARK(BM_WriteKvr)->Unit(benchmark::kMillisecond);
+
+void BM_ReadKvr(benchmark::State& state) {
+    const std::string path = Path("read");
+    {
+        KVR_network net;
+        BuildNetwork(net);
+        net.WriteFile(path.c_str(), kFormatKvr, nullptr);
+    }
+    int nodes = 0;
+    for (auto _ : state) {
+        KVR_network net;
+        benchmark::DoNotOptimize(net.ReadFile(path.c_str(), kFormatKvr, nullptr));
+        nodes = net.GetNumberOfNodes();
+    }
+    state.SetBytesProcessed(state.iterations() * FileSize(path));
+    state.counters["nodes"] = nodes;
+}
+BENCHMARK(BM_ReadKvr)->Unit(benchmark::kMillisecond);
+
+}  // namespace
