@@ -1,8 +1,8 @@
-// A stand-in for the parts of the engine that the bridge reads through but that a test cannot
-// rely on yet: node values and a speaker for a plain line format, which builds networks of the
-// engine's own definitions. Linked with the bridge's exports into libcallvorne_double.so, it
-// lets the Java cases drive loadKVR and updateKVR end to end. Everything registers itself when
-// the library loads; the speaker answers format code 1.
+// A speaker for a plain line format that builds networks of the engine's own definitions,
+// including states no model file can describe (a trouble type outside 0..2, say), and stands in
+// for the definitions and values the engine does not have yet. Linked with the bridge's exports
+// into libcallvorne_double.so, it lets the Java cases drive loadKVR and updateKVR over such
+// networks. Everything registers itself when the library loads; the speaker answers format 1.
 //
 // The line format, one statement per line, words separated by blanks, "quoted" words kept whole
 // (no escapes), '#' starting a comment line:

@@ -120,7 +120,7 @@ public final class ModelPrinter extends VORNEReader {
         }
     }
 
-    private static void printNode(Node n) {
+    private void printNode(Node n) {
         int[] info = n.info;
         System.out.println();
         System.out.println("  " + n.id + "  \"" + n.name + "\"  " + NODE_TYPES[info[4]]);
@@ -138,7 +138,9 @@ public final class ModelPrinter extends VORNEReader {
                 + (info[6] == 1 ? ", mandatory" : "") + (info[7] == 1 ? ", ranked" : "")
                 + (info[8] >= 0 ? ", default " + n.outcomes[info[8]] : "")
                 + (info[10] > 0 ? ", faults: " + faults : ""));
-        System.out.println("    submodel   " + info[9]);
+        Submodel home = submodels.get(info[9]);
+        System.out.println("    submodel   " + (home == null ? "" : home.name + "  ") + "["
+                + info[9] + "]");
         printNumbers(n);
         if (n.strengths != null) {
             System.out.println("    strengths  " + java.util.Arrays.toString(n.strengths));
