@@ -124,7 +124,7 @@ bool KVR_network::IsReachable(int from, int to) {
     // a path exists exactly when the two searches meet. Whichever side runs out first ends
     // the search, so adding arcs top-down (children without children) and bottom-up (parents
     // without parents) both cost next to nothing.
-    auto stamp = [this](std::vector<unsigned>& marks, int h) -> unsigned& {
+    auto stamp = [](std::vector<unsigned>& marks, int h) -> unsigned& {
         return marks[static_cast<size_t>(h)];
     };
     std::vector<int> forward{from};
