@@ -26,6 +26,29 @@ final class ModelGenerator {
         }
     }
 
+    /** Submodels nested n deep, each inside the one before, with one node in the innermost. */
+    static void writeNested(Path file, int depth) throws IOException {
+        try (PrintWriter out = new PrintWriter(Files.newBufferedWriter(file,
+                StandardCharsets.ISO_8859_1))) {
+            out.println("net Deep");
+            out.println("{");
+            for (int i = 0; i < depth; i++) {
+                out.println(" submodel S" + i);
+                out.println(" {");
+                if (i > 0) out.println("  PARENT = S" + (i - 1) + ";");
+                out.println(" };");
+            }
+            out.println(" node Inside");
+            out.println(" {");
+            out.println("  TYPE = CPT;");
+            out.println("  SUBMODEL = S" + (depth - 1) + ";");
+            out.println("  PARENTS = ();");
+            out.println("  DEFINITION = { NAMESTATES = (a, b); PROBABILITIES = (0.5, 0.5); };");
+            out.println(" };");
+            out.println("};");
+        }
+    }
+
     static void write(Path file, int nodes) throws IOException {
         try (PrintWriter out = new PrintWriter(Files.newBufferedWriter(file,
                 StandardCharsets.ISO_8859_1))) {

@@ -142,7 +142,9 @@ public final class Scenario {
                 out.println("= " + Files.exists(Path.of(path(w[1]))));
                 break;
             case "generate":
-                if (w.length > 3 && w[3].equals("double")) {
+                if (w.length > 3 && w[3].equals("nested")) {
+                    ModelGenerator.writeNested(Path.of(path(w[1])), Integer.parseInt(w[2]));
+                } else if (w.length > 3 && w[3].equals("double")) {
                     ModelGenerator.writeDouble(Path.of(path(w[1])), Integer.parseInt(w[2]));
                 } else {
                     ModelGenerator.write(Path.of(path(w[1])), Integer.parseInt(w[2]));
