@@ -348,7 +348,8 @@ int KVR_extraDefinition::MakeUniqueFaultLabel(const char* base, std::string& out
 }
 
 int KVR_extraDefinition::FixFaultLabels(const KVR_stringArray& labels) {
-    if (labels.NumItems() != GetNumberOfEntries()) return kOutOfRange;
+    // Each label goes to its own outcome: a list read shorter or longer than the outcomes
+    // keeps the labels that have an outcome, and a label without one is refused on its own.
     int result = 0;
     for (int i = 0; i < labels.NumItems(); ++i) {
         if (SetFaultLabel(i, labels[i]) == 0) continue;

@@ -90,8 +90,7 @@ class KVR_extraDefinition : public KVR_nodePart {
     // base followed by the first free number from 1 + the network's total outcome count.
     int MakeUniqueFaultLabel(const char* base, std::string& out);
     // Sets every label in order, replacing each refused one by a unique label: 0, or -2 when
-    // any had to be replaced or the list does not hold one label per entry (then nothing is
-    // set).
+    // any was refused (a label beyond the outcomes is refused and not replaced).
     int FixFaultLabels(const KVR_stringArray& labels);
 
     // Single members, read and written directly by readers, writers and the bridge.

@@ -225,7 +225,7 @@ KVR_header* KVR_network::Header() {
     return main ? &main->GetHeader() : nullptr;
 }
 
-KVR_errorLog* KVR_network::GetErrorLog() const {
+KVR_errorLog* KVR_network::GetErrorLog() {
     return KVR_errorLog::Instance();
 }
 

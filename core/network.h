@@ -88,7 +88,8 @@ class KVR_network : public KVR_object {
     int WriteFile(const char* path, int formatCode, void* extension);
 
     KVR_header* Header();
-    KVR_errorLog* GetErrorLog() const;
+    // The process-wide log; static, so that it is reached without a network at hand.
+    static KVR_errorLog* GetErrorLog();
     KVR_creation& GetCreation() { return creation_; }
     KVR_userProperties& GetUserProperties() { return userProperties_; }
     KVR_documentation& GetDocumentation() { return documentation_; }

@@ -32,6 +32,8 @@ class KVR_demorgan : public KVR_gateDefinition {
     int SetPriorBelief(double p);
     const KVR_doubleArray& GetParentWeights() const { return weights_; }
     const KVR_intArray& GetParentTypes() const { return kinds_; }
+    // The kind of parent i, -1 outside the parents (the XML writer names each parent's kind).
+    int GetParentType(int i) const { return i >= 0 && i < kinds_.NumItems() ? kinds_[i] : -1; }
     double GetPriorBelief() const { return prior_; }
 
   protected:

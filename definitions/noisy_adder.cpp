@@ -184,7 +184,8 @@ int KVR_noisyAdder::ParentOutcomeInserted(int parent, int pos) {
 int KVR_noisyAdder::ParentOutcomeRemoved(int parent, int pos) {
     if (!IsReady()) return kNotReady;
     int i = FindBlock(parent);
-    if (i < 0) return ci_support::AnswerForParentWithoutBlock(*this, parent, true);
+    // Unlike the noisy-MAX, a parent of another type meets the gate of RemoveParent here.
+    if (i < 0) return ci_support::AnswerForParentWithoutBlock(*this, parent, false);
     if (pos < 0 || pos >= BlockSize(i)) return kOutOfRange;
     if (BlockSize(i) == 1) {
         RemoveBlock(i);

@@ -69,7 +69,10 @@ int KVR_noisyMAX::IsConstrainedRow(int row) const {
     return 0;
 }
 
+// The outcome edits call this after their notifications, which may already have had the
+// derived table computed (an automatic belief update): it is marked out of date again.
 void KVR_noisyMAX::ResetConstrainedRows() {
+    InvalidateCpt();
     KVR_Dmatrix& p = *GetParameters();
     int last = ci_support::Columns(p) - 1;
     int end = 0;

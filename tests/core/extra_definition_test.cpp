@@ -69,13 +69,15 @@ TEST_F(ExtraDefinitions, UniqueLabelsCountFromTheNetworksOutcomes) {
     EXPECT_EQ(0, Extra(b)->MakeUniqueFaultLabel("fault", label));
     EXPECT_EQ("fault15", label);
 
-    // A read list: a refused label is numbered from the network's outcome count; a list of
-    // another length changes nothing.
+    // A read list: a refused label is numbered from the network's outcome count; a label
+    // beyond the outcomes is refused, the labels before it are kept.
     EXPECT_EQ(-2, Extra(b)->FixFaultLabels(Strings({"ok", "fault13", "ok"})));
     EXPECT_EQ((std::vector<std::string>{"ok", "fault1313", "ok13"}),
               Texts(Extra(b)->GetFaultLabels()));
     EXPECT_EQ(-2, Extra(d)->FixFaultLabels(Strings({"x", "y", "z"})));
-    EXPECT_EQ((std::vector<std::string>{"", ""}), Texts(Extra(d)->GetFaultLabels()));
+    EXPECT_EQ((std::vector<std::string>{"x", "y"}), Texts(Extra(d)->GetFaultLabels()));
+    EXPECT_EQ(0, Extra(d)->FixFaultLabels(Strings({"v"})));
+    EXPECT_EQ((std::vector<std::string>{"v", "y"}), Texts(Extra(d)->GetFaultLabels()));
     EXPECT_EQ(0, Extra(d)->FixFaultLabels(Strings({"x", ""})));
     EXPECT_EQ((std::vector<std::string>{"x", ""}), Texts(Extra(d)->GetFaultLabels()));
 }

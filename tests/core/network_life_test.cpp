@@ -42,6 +42,7 @@ TEST(NetworkDefaults, ANewNetwork) {
     EXPECT_EQ(0, net.GetNumberOfSlices());
     EXPECT_EQ(0, net.GetNumberOfCases());
     EXPECT_EQ(KVR_errorLog::Instance(), net.GetErrorLog());
+    EXPECT_EQ(KVR_errorLog::Instance(), KVR_network::GetErrorLog());
 
     KVR_episParams p;
     EXPECT_EQ(5, p.proplen);

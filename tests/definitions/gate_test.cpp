@@ -116,6 +116,10 @@ TEST_F(GateTest, SettersCheckLengthsAndRanges) {
         {"no negative", Cast(c)->SetNegativeWeights(KVR_doubleArray()) - kOutOfRange},
     };
     for (const Case& k : cases) EXPECT_EQ(0, k.status) << k.name;
+    ASSERT_EQ(0, DeMorgan(d)->SetParentTypes(Ints({KVR_demorgan::kBarrier})));
+    EXPECT_EQ(KVR_demorgan::kBarrier, DeMorgan(d)->GetParentType(0));
+    EXPECT_EQ(-1, DeMorgan(d)->GetParentType(1));
+    EXPECT_EQ(-1, DeMorgan(d)->GetParentType(-1));
     EXPECT_EQ(1.0, DeMorgan(d)->GetPriorBelief());
     EXPECT_EQ(0.0, Cast(c)->GetBaseline());
 }

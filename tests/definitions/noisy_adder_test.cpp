@@ -188,6 +188,34 @@ TEST_F(NoisyAdderTest, ParentsAddReorderAndRemoveTheirBlocks) {
                                             Adder(h)->GetWeights().Items() + 2));
 }
 
+TEST_F(NoisyAdderTest, ParentsOfOtherTypesMeetTheRemovalGate) {
+    BuildOneParent();
+    int gate = net.AddNode(KVR_demorgan::kType, "G");
+    int utility = net.AddNode(KVR_table::kType, "U");
+    int max = net.AddNode(KVR_noisyMAX::kType, "M");
+    std::vector<double> before = Params(child);
+    struct Case {
+        const char* name;
+        KVR_nodeDefinition* definition;
+        int parent;
+        int removed;   // ParentOutcomeRemoved
+        int inserted;  // ParentOutcomeInserted
+    };
+    const Case cases[] = {
+        // Other types change nothing for the adder; the noisy-MAX refuses them on removal.
+        {"adder, gate", Adder(child), gate, 0, 0},
+        {"adder, utility", Adder(child), utility, kOutOfRange, kOutOfRange},
+        {"noisy-MAX, gate", Def(max), gate, kOutOfRange, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.removed, c.definition->ParentOutcomeRemoved(c.parent, 0));
+        EXPECT_EQ(c.inserted, c.definition->ParentOutcomeInserted(c.parent, 0));
+    }
+    EXPECT_EQ(0, Adder(child)->RemoveParent(gate));
+    ExpectCells(before, Params(child));
+}
+
 TEST_F(NoisyAdderTest, ConversionsTakeWhatTheSourceCanGive) {
     BuildOneParent();
     ASSERT_EQ(0, Adder(child)->SetFunction(KVR_noisyAdder::kSingleFault));

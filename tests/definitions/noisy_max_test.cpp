@@ -235,6 +235,31 @@ TEST_F(NoisyMaxTest, OwnOutcomeEditsKeepTheConstrainedRows) {
     EXPECT_EQ(kOutOfRange, Max(child)->RemoveOutcome(0));
 }
 
+// A network that reads the derived table of a node as soon as the node reports a change, as
+// an automatic belief update does.
+class ReadingNetwork : public KVR_network {
+  public:
+    int OnNodeChanged(int h, int event) override {
+        KVR_node* node = GetNode(h);
+        if (node && node->GetDefinition()) node->GetDefinition()->GetDefinitionMatrixPointer();
+        return KVR_network::OnNodeChanged(h, event);
+    }
+};
+
+TEST_F(NoisyMaxTest, ATableReadDuringAnOutcomeEditIsNotKept) {
+    ReadingNetwork reading;
+    int p = reading.AddNode(KVR_noisyMAX::kType, "P");
+    int h = reading.AddNode(KVR_noisyMAX::kType, "N");
+    auto* d = static_cast<KVR_noisyMAX*>(reading.GetNode(h)->GetDefinition());
+    ASSERT_EQ(0, d->SetNumberOfOutcomes(3));
+    ASSERT_EQ(0, reading.AddArc(p, h));
+    ASSERT_EQ(0, d->SetDefinitionMatrix(Table({3, 3}, {0.5, 0.3, 0.2, 0, 0, 1, 0.2, 0.3, 0.5})));
+    // The last column goes; the constrained row is set back to (0, 1) after the event.
+    ASSERT_EQ(0, d->RemoveOutcome(2));
+    ExpectCells({0.5, 0.3, 0, 1, 0.2, 0.3}, Cells(*d->GetParameters()));
+    ExpectCells({0.31, 0.09, 0.2, 0.3}, Cells(*d->GetCpt()));
+}
+
 TEST_F(NoisyMaxTest, ParentOutcomeEditsFollowTheStrengths) {
     BuildOneParent();
     ASSERT_EQ(0, Max(parent)->InsertOutcome(0, "x"));
