@@ -1,0 +1,120 @@
+// The library's exported entry points: the native methods of edu.zorl.belief.io.kvr.VORNEReader,
+// each under its JNI name and again with a trailing W on the second BridgeContext, and the load
+// hook. These are the only symbols the shared library exports; no C++ exception leaves them.
+#include "bridge/native_methods.h"
+
+#include <new>
+
+namespace {
+
+constexpr jint kJniVersion = 0x10004;  // JNI 1.4
+
+// Runs one native method; a C++ exception becomes a Java one, since unwinding into the JVM's
+// frames is undefined behaviour.
+template <typename Result, typename Body>
+Result Guarded(JNIEnv* env, Result failure, Body body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        ThrowJavaError(env, "java/lang/OutOfMemoryError", "C++ error: out of memory.");
+    } catch (...) {
+        ThrowJavaException(env, "C++ error: unexpected failure inside the library.");
+    }
+    return failure;
+}
+
+// Holds a context for one load or update; refuses a second one while the first runs.
+class ContextClaim {
+  public:
+    ContextClaim(BridgeContext& context, JNIEnv* env)
+        : context_(context), claimed_(!context.busy.exchange(true)) {
+        if (!claimed_)
+            ThrowJavaException(env,
+                               "C++ error: loadKVR() or updateKVR() called while another call "
+                               "through the same names is under way.");
+    }
+    ~ContextClaim() {
+        if (claimed_) context_.busy = false;
+    }
+    ContextClaim(const ContextClaim&) = delete;
+    ContextClaim& operator=(const ContextClaim&) = delete;
+    bool Claimed() const { return claimed_; }
+
+  private:
+    BridgeContext& context_;
+    bool claimed_;
+};
+
+jint Load(BridgeContext& context, JNIEnv* env, jobject self, jstring fileName, jint format) {
+    return Guarded<jint>(env, -1, [&] {
+        ContextClaim claim(context, env);
+        if (!claim.Claimed()) return -1;
+        context.BeginCall(env, self);
+        return LoadKvr(context, fileName, format);
+    });
+}
+
+jint Test(BridgeContext& context, JNIEnv* env) {
+    return Guarded<jint>(env, 0, [&] { return TestJni(context); });
+}
+
+jboolean Update(BridgeContext& context, JNIEnv* env, jobject self, const UpdateArguments& args) {
+    return Guarded<jboolean>(env, JNI_FALSE, [&]() -> jboolean {
+        ContextClaim claim(context, env);
+        if (!claim.Claimed()) return JNI_FALSE;
+        context.BeginCall(env, self);
+        return UpdateKvr(context, args);
+    });
+}
+
+}  // namespace
+
+#define VORNE_EXPORT extern "C" JNIEXPORT
+
+VORNE_EXPORT jint JNICALL JNI_OnLoad(JavaVM*, void*) {
+    return kJniVersion;
+}
+
+VORNE_EXPORT jint JNICALL JNI_OnLoadW(JavaVM* vm, void* reserved) {
+    return JNI_OnLoad(vm, reserved);
+}
+
+// Each native method is defined once for both name sets; only the context differs.
+#define VORNE_NATIVE(method) Java_edu_zorl_belief_io_kvr_VORNEReader_##method
+
+#define VORNE_LIBRARY_SUPPORTS(method)                                           \
+    VORNE_EXPORT jboolean JNICALL VORNE_NATIVE(method)(JNIEnv*, jobject, jint) { \
+        return JNI_TRUE;                                                         \
+    }
+
+#define VORNE_LOAD_KVR(method, context)                                                          \
+    VORNE_EXPORT jint JNICALL VORNE_NATIVE(method)(JNIEnv * env, jobject self, jstring fileName, \
+                                                   jint format) {                                \
+        return Load(context(), env, self, fileName, format);                                     \
+    }
+
+#define VORNE_TEST_JNI(method, context)                                     \
+    VORNE_EXPORT jint JNICALL VORNE_NATIVE(method)(JNIEnv * env, jobject) { \
+        return Test(context(), env);                                        \
+    }
+
+#define VORNE_UPDATE_KVR(method, context)                                                  \
+    VORNE_EXPORT jboolean JNICALL VORNE_NATIVE(method)(                                    \
+        JNIEnv * env, jobject self, jstring inFile, jint inFormat, jstring outFile,        \
+        jint outFormat, jobjectArray nodeIds, jobjectArray probabilities,                  \
+        jobjectArray netPropNames, jobjectArray netPropValues, jobjectArray nodePropNames, \
+        jobjectArray nodePropValues, jobjectArray diagnosisTypes) {                        \
+        UpdateArguments args{inFile,        inFormat,       outFile,       outFormat,      \
+                             nodeIds,       probabilities,  netPropNames,  netPropValues,  \
+                             nodePropNames, nodePropValues, diagnosisTypes};               \
+        return Update(context(), env, self, args);                                         \
+    }
+
+VORNE_LIBRARY_SUPPORTS(librarySupports)
+VORNE_LIBRARY_SUPPORTS(librarySupportsW)
+VORNE_LOAD_KVR(loadKVR, PlainContext)
+VORNE_LOAD_KVR(loadKVRW, WideContext)
+VORNE_TEST_JNI(testJNI, PlainContext)
+VORNE_TEST_JNI(testJNIW, WideContext)
+VORNE_UPDATE_KVR(updateKVR, PlainContext)
+VORNE_UPDATE_KVR(updateKVRW, WideContext)
