@@ -1,5 +1,6 @@
 // updateKVR: reads a model file as a load does, puts in the numbers, user properties and
 // diagnosis types given by Java, and writes the network to the output file. No callback.
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -7,6 +8,8 @@
 #include "bridge/native_methods.h"
 #include "bridge/node_record.h"
 #include "bridge/property_arrays.h"
+#include "core/ci_definition.h"
+#include "core/double_array.h"
 #include "core/extra_definition.h"
 #include "core/network.h"
 #include "core/node.h"
@@ -14,6 +17,25 @@
 #include "core/node_info.h"
 
 namespace {
+
+// Java's numbers go into the definition position by position as far as both lists reach:
+// cells beyond a shorter array keep their values, numbers beyond the table are dropped. The
+// probability and utility tables take only a list of their own length (so that a model file
+// can never fill them in part), so the list is first completed from the table's own cells.
+// The causal-independence definitions copy into their parameters in this way themselves.
+void CopyNumbersAsFarAsBothReach(KVR_nodeDefinition& definition, const KVR_doubleArray& numbers) {
+    KVR_doubleArray* cells = nullptr;
+    if (dynamic_cast<KVR_ciDefinition*>(&definition) || definition.GetDefinitionItems(&cells) ||
+        !cells || cells->GetSize() == numbers.NumItems()) {
+        definition.SetDefinitionItems(numbers);
+        return;
+    }
+    KVR_doubleArray merged(*cells);
+    const int count = std::min(merged.GetSize(), numbers.NumItems());
+    std::copy_n(numbers.Items(), count, merged.Items());
+    merged.SetNumberOfItems(-1);
+    definition.SetDefinitionItems(merged);
+}
 
 int WriteNetworkFile(BridgeContext& context, const std::string& path, int format) {
     if (context.network->WriteFile(path.c_str(), format, nullptr) == kNoError) return 0;
@@ -88,7 +110,7 @@ bool UpdateNode(BridgeContext& context, const UpdateArguments& args, jint i, con
     NodeUpdate update;
     if (!frame.Pushed() || !ReadNodeUpdate(context, args, i, update)) return false;
     // The numbers are copied as far as both reach; the definition's answer is not looked at.
-    if (node->GetDefinition()) node->GetDefinition()->SetDefinitionItems(*update.numbers);
+    if (node->GetDefinition()) CopyNumbersAsFarAsBothReach(*node->GetDefinition(), *update.numbers);
     if (!AddUserProperties(context, node->GetInfo()->GetUserProperties(), update.names,
                            update.values, true,
                            FormatText("updateKVR() argument nodePropNames[%d]", i),
