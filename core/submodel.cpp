@@ -182,8 +182,11 @@ int KVR_submodelHandler::AddIndex(int parentIndex, const char* id) {
     if (!IsUsedIndex(parentIndex)) return kOutOfRange;
     if (id && IdExists(id) == 1) return kOutOfRange;
     int index = FindFreeEntry();
-    if (index < 0) {
-        index = GetNumberOfEntries();
+    if (index < 0) index = GetNumberOfEntries();
+    // A handle is the index with bit 0x4000 set: past 0x3fff entries handles would name other
+    // submodels (0x4000 itself is the main submodel's).
+    if (index >= kHandleBit) return kOutOfRange;
+    if (index == GetNumberOfEntries()) {
         int status = Grow();
         if (status) return status;
     }

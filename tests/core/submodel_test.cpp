@@ -241,3 +241,19 @@ TEST_F(SmallTree, NodesOfASubmodelFromANetworkWithoutNodes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SubmodelHandles, TheTableStopsBeforeHandlesWouldRepeat) {
+    KVR_network network;
+    KVR_submodelHandler handler;
+    ASSERT_EQ(handler.Init(&network), 0);
+    int last = 0;
+    for (int i = 1; i < KVR_submodelHandler::kHandleBit; ++i)
+        last = handler.AddSubmodel(kMain, ("S" + std::to_string(i)).c_str());
+    EXPECT_EQ(last, 0x7fff);
+    EXPECT_EQ(handler.AddSubmodel(kMain, "OneTooMany"), kOutOfRange);
+    EXPECT_EQ(handler.FindSubmodel("OneTooMany"), kOutOfRange);
+}
+
+}  // namespace
