@@ -115,6 +115,9 @@ int KVR_kvrSpeaker::ReadFile(const char* path) {
         status = ReadNet();
         if (!status) ExpectToken(Lex::kPunctuator, ";");
     }
+    // The lexer cannot get past a character it does not know: everything after it is lost,
+    // which the read must not answer as a success.
+    if (!status && lexer_ && lexer_->LastScanStatus() == kLexicalError) status = kLexicalError;
     CloseLexer();
     return status;
 }

@@ -431,6 +431,7 @@ int KVR_lexicalAnalizer::NextToken(KVR_token& token) {
         return kNoError;
     }
     int status = Scan(token);
+    lastScanStatus_ = status;
     // A string or comment cut off by the end of the file, an unreadable line or an overlong
     // token leaves no place to resume from: every later call gives the same answer.
     if (status == kUnexpectedEndOfFile || status == kFileIoFailed) failure_ = status;

@@ -59,6 +59,9 @@ class KVR_lexicalAnalizer : public KVR_object {
     int Unget();
 
     int GetLineNumber() const { return input_.GetLine(); }
+    // The answer of the last scan of new input. A character the tables call illegal is never
+    // consumed, so kLexicalError here after a read means the reader stopped in front of it.
+    int LastScanStatus() const { return lastScanStatus_; }
 
     // Characters skipped between tokens from now on, beside blank, tab and newline; the set
     // holds at most kMaxBlanks characters (kOutOfRange beyond). Strings never skip them.
@@ -125,4 +128,5 @@ class KVR_lexicalAnalizer : public KVR_object {
     int historyCursor_ = -1;
     // Set once the input cannot be resumed (see NextToken); answered by every later call.
     int failure_ = 0;
+    int lastScanStatus_ = 0;
 };

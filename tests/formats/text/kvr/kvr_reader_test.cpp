@@ -109,7 +109,7 @@ struct FileCase {
     const char* text;
     int status;
     int nodes;
-    int messages;
+    int messages;  // -1: not counted
 };
 
 TEST_F(KvrReader, WholeFileAnswers) {
@@ -140,6 +140,11 @@ TEST_F(KvrReader, WholeFileAnswers) {
          "net n { node P { TYPE = CPT; }; node A { PARENTS = (P); TYPE = CPT; }; };", 0, 2, 1},
         {"parent without a type", "net n { node P { }; node A { TYPE = CPT; PARENTS = (P); }; };",
          0, 1, 1},
+        // The lexer never gets past a character it does not know; the read does not claim
+        // success for a file whose rest it could not see.
+        {"unknown character in an identifier",
+         "net n { node A { TYPE = CPT; }; node Gar\xe7on { TYPE = CPT; }; node B { }; };",
+         kLexicalError, 1, -1},
     };
     for (const FileCase& c : cases) {
         KVR_network net;
@@ -147,7 +152,9 @@ TEST_F(KvrReader, WholeFileAnswers) {
         std::string path = WriteScratch("case.kvr", c.text);
         EXPECT_EQ(net.ReadFile(path.c_str(), kFormatKvr, nullptr), c.status) << c.name;
         EXPECT_EQ(net.GetNumberOfNodes(), c.nodes) << c.name;
-        EXPECT_EQ(static_cast<int>(watch.Lines().size()), c.messages) << c.name;
+        if (c.messages >= 0) {
+            EXPECT_EQ(static_cast<int>(watch.Lines().size()), c.messages) << c.name;
+        }
     }
     KVR_network net;
     EXPECT_EQ(net.ReadFile("/nonexistent/dir/x.kvr", kFormatKvr, nullptr), kFileIoFailed);
