@@ -17,6 +17,7 @@ KVR_array::KVR_array(int growBy) : growBy_(growBy > 0 ? growBy : kDefaultGrowBy)
 
 int KVR_array::CleanUp(int) {
     size_ = numItems_ = 0;
+    NoteChange();
     growBy_ = kDefaultGrowBy;
     return CheckReadiness(0);
 }
@@ -55,6 +56,7 @@ int KVR_stringArray::CheckReadiness(int) {
 int KVR_stringArray::SetString(int i, const char* s) {
     if (!IsReady()) return kNotReady;
     if (!IsValidIndex(i)) return kOutOfRange;
+    NoteChange();
     return table_[i].Set(s);
 }
 
@@ -77,6 +79,7 @@ int KVR_stringArray::Insert(int pos, const char* s) {
                        table_.begin() + numItems_ + 1);
     table_[pos] = std::move(copy);
     ++numItems_;
+    NoteChange();
     return kNoError;
 }
 
@@ -89,6 +92,7 @@ int KVR_stringArray::Delete(int i) {
     std::move(table_.begin() + i + 1, table_.begin() + numItems_, table_.begin() + i);
     table_[numItems_ - 1].Clear();
     --numItems_;
+    NoteChange();
     return kNoError;
 }
 
@@ -109,6 +113,7 @@ int KVR_stringArray::SetSize(int n) {
     if (n < 0) return kOutOfRange;
     if (!IsReady()) CleanUp(0);
     numItems_ = 0;
+    NoteChange();
     if (n == size_) return kNoError;
     CleanUp(0);
     if (n == 0) return kNoError;
@@ -124,6 +129,7 @@ int KVR_stringArray::SetSize(int n) {
 void KVR_stringArray::Flush() {
     for (OwnedText& text : table_) text.Clear();
     numItems_ = 0;
+    NoteChange();
 }
 
 int KVR_stringArray::Assign(const KVR_stringArray& other) {
@@ -133,6 +139,7 @@ int KVR_stringArray::Assign(const KVR_stringArray& other) {
     if (status) return status;
     numItems_ = other.numItems_;
     growBy_ = other.growBy_;
+    NoteChange();
     for (int i = 0; i < size_; ++i) {
         status = table_[i].Set(other.table_[i].Get());
         if (status) return status;
@@ -143,6 +150,7 @@ int KVR_stringArray::Assign(const KVR_stringArray& other) {
 int KVR_stringArray::ChangeOrder(const KVR_intArray& perm) {
     int n = PermutationLength(perm, numItems_, size_);
     if (n < 0) return n;
+    NoteChange();
     std::vector<OwnedText> scratch(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) scratch[i] = std::move(table_[perm[i]]);
     std::move(scratch.begin(), scratch.end(), table_.begin());
@@ -165,11 +173,45 @@ int KVR_idArray::Assign(const KVR_idArray& other) {
 
 bool KVR_idArray::IsTakenExcept(const char* s, int except) const {
     if (!IsReady()) return false;
-    for (int j = 0; j < numItems_; ++j) {
-        const char* item = (*this)[j];
-        if (j != except && item && std::strcmp(item, s) == 0) return true;
+    if (numItems_ <= kIndexedFrom) {
+        for (int j = 0; j < numItems_; ++j) {
+            const char* item = (*this)[j];
+            if (j != except && item && std::strcmp(item, s) == 0) return true;
+        }
+        return false;
     }
-    return false;
+    const TextIndex& index = Index();
+    auto found = index.find(s);
+    if (found == index.end()) return false;
+    if (found->second.count > 1) return true;
+    const char* at = except >= 0 && except < numItems_ ? (*this)[except] : nullptr;
+    return !(at && std::strcmp(at, s) == 0);
+}
+
+const KVR_idArray::TextIndex& KVR_idArray::Index() const {
+    if (indexedAt_ != GetChangeCount()) {
+        index_.clear();
+        for (int j = 0; j < numItems_; ++j)
+            if (const char* item = (*this)[j])
+                ++index_.try_emplace(item, IndexEntry{0, j}).first->second.count;
+        indexedAt_ = GetChangeCount();
+    }
+    return index_;
+}
+
+void KVR_idArray::IndexAdded(bool wasFresh, int pos) {
+    // An insert before the end moves the positions the index holds: it is rebuilt instead.
+    if (!wasFresh || pos != numItems_ - 1) return;
+    if (const char* item = (*this)[pos])
+        ++index_.try_emplace(item, IndexEntry{0, pos}).first->second.count;
+    indexedAt_ = GetChangeCount();
+}
+
+int KVR_idArray::FindPosition(const char* s) const {
+    if (numItems_ <= kIndexedFrom || !IsReady() || !s) return KVR_stringArray::FindPosition(s);
+    const TextIndex& index = Index();
+    auto found = index.find(s);
+    return found == index.end() ? kOutOfRange : found->second.first;
 }
 
 int KVR_idArray::IsValidId(const char* s) const {
@@ -183,8 +225,20 @@ int KVR_idArray::IsValidIdAt(const char* s, int i) const {
 }
 
 int KVR_idArray::CheckConsistency(int) {
+    // Every item an identifier (or an allowed empty entry) and none repeated: one pass with a
+    // set of the texts seen, since testing each item against all others would be quadratic
+    // and outcome lists read from a file can be long.
     bool consistent = IsReady();
-    for (int i = 0; consistent && i < numItems_; ++i) consistent = IsValidIdAt((*this)[i], i) != 0;
+    std::unordered_set<std::string_view> seen;
+    for (int i = 0; consistent && i < numItems_; ++i) {
+        const char* s = (*this)[i];
+        if (!s)
+            consistent = false;
+        else if (!*s)
+            consistent = allowEmpty_;
+        else
+            consistent = IsPlainIdentifier(s) && seen.insert(s).second;
+    }
     SetConsistentBit(consistent);
     return kNoError;
 }
@@ -201,7 +255,10 @@ int KVR_idArray::Add(const char* s) {
 
 int KVR_idArray::Insert(int pos, const char* s) {
     if (!IsValidId(s)) return kOutOfRange;
-    return KVR_stringArray::Insert(pos, s);
+    const bool fresh = indexedAt_ == GetChangeCount();
+    int status = KVR_stringArray::Insert(pos, s);
+    if (status == kNoError) IndexAdded(fresh, pos);
+    return status;
 }
 
 int KVR_idArray::AddEmpty() {

@@ -7,6 +7,8 @@
 #include <climits>
 #include <new>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/int_array.h"
@@ -29,7 +31,12 @@ class KVR_array : public KVR_object {
 
     int IsValidIndex(int i) const { return i >= 0 && i < size_; }
     // n outside 0..size-1 (for example -1) declares every allocated slot in use.
-    void SetNumberOfItems(int n) { numItems_ = (n >= 0 && n < size_) ? n : size_; }
+    void SetNumberOfItems(int n) {
+        numItems_ = (n >= 0 && n < size_) ? n : size_;
+        NoteChange();
+    }
+    // Grows whenever the counted items may have changed; caches over the items compare it.
+    unsigned GetChangeCount() const { return changes_; }
 
   protected:
     KVR_array(const KVR_array&) = delete;
@@ -53,9 +60,14 @@ class KVR_array : public KVR_object {
         return kNoError;
     }
 
+    void NoteChange() { ++changes_; }
+
     int size_ = 0;
     int numItems_ = 0;
     int growBy_ = kDefaultGrowBy;
+
+  private:
+    unsigned changes_ = 0;
 };
 
 class KVR_stringArray : public KVR_array {
@@ -116,6 +128,10 @@ class KVR_idArray : public KVR_stringArray {
 
     // s is an identifier not yet in the list, or "" when empty entries are allowed.
     int IsValidId(const char* s) const;
+    // The first position holding s, as the string list's search, through the index on long
+    // lists.
+    int FindPosition(const char* s) const;
+    int IsInList(const char* s) const { return FindPosition(s) >= 0; }
     // As IsValidId, with the entry at position i left out of the uniqueness test.
     int IsValidIdAt(const char* s, int i) const;
 
@@ -144,7 +160,23 @@ class KVR_idArray : public KVR_stringArray {
     int FixIds();
 
   private:
+    // Lists longer than this answer uniqueness tests through an index of their texts.
+    static constexpr int kIndexedFrom = 16;
+    struct IndexEntry {
+        int count;  // occurrences among the counted items
+        int first;  // position of the first
+    };
+    using TextIndex = std::unordered_map<std::string_view, IndexEntry>;
+
     bool IsTakenExcept(const char* s, int except) const;
+    const TextIndex& Index() const;
+    // After an Insert of slot pos: an append keeps a fresh index fresh without a rebuild.
+    void IndexAdded(bool wasFresh, int pos);
 
     bool allowEmpty_ = false;
+    // Views into the list's own texts; valid while indexedAt_ equals the change count, and
+    // rebuilt on the next test otherwise. Readers build lists of many thousand outcome names
+    // and properties, which a linear test per item would make quadratic.
+    mutable TextIndex index_;
+    mutable unsigned indexedAt_ = ~0u;
 };

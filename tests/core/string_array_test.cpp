@@ -302,3 +302,46 @@ TEST(NodeIdentifiers, AtSignMarksAuxiliaryNodes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Long identifier lists answer through an index of their texts; every edit must keep its
+// answers those of a plain search.
+TEST(IdArrayLongLists, AnswersFollowEveryEdit) {
+    KVR_idArray ids;
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(ids.Add(("s" + std::to_string(i)).c_str()), 0);
+    EXPECT_EQ(ids.Add("s42"), kOutOfRange);
+    EXPECT_EQ(ids.FindPosition("s42"), 42);
+    EXPECT_EQ(ids.FindPosition("s100"), kOutOfRange);
+
+    ASSERT_EQ(ids.Delete(0), 0);  // positions move down
+    EXPECT_EQ(ids.FindPosition("s42"), 41);
+    EXPECT_EQ(ids.FindPosition("s0"), kOutOfRange);
+    EXPECT_EQ(ids.Add("s0"), 0);
+
+    ASSERT_EQ(ids.Insert(0, "first"), 0);  // positions move up
+    EXPECT_EQ(ids.FindPosition("s42"), 42);
+    EXPECT_EQ(ids.FindPosition("first"), 0);
+
+    ASSERT_EQ(ids.SetString(5, "renamed"), 0);  // the old text is free again
+    EXPECT_EQ(ids.FindPosition("renamed"), 5);
+    EXPECT_EQ(ids.IsValidId("s5"), 1);
+    EXPECT_EQ(ids.SetString(6, "renamed"), kOutOfRange);
+    EXPECT_EQ(ids.IsValidIdAt("renamed", 5), 1);  // its own slot does not count
+
+    ids.SetNumberOfItems(20);  // items beyond the count are no longer in the list
+    EXPECT_EQ(ids.FindPosition("s42"), kOutOfRange);
+    EXPECT_EQ(ids.Add("s42"), 0);
+
+    KVR_idArray copy(ids);
+    EXPECT_EQ(copy.FindPosition("s42"), 20);
+    ids.CheckConsistency(0);
+    EXPECT_TRUE(ids.IsConsistent());
+    ASSERT_EQ(ids.AssignStrings(KVR_stringArray(ids)), 0);
+    ids.KVR_stringArray::SetString(3, "s42");  // a repeat put in behind the list's back
+    ids.CheckConsistency(0);
+    EXPECT_FALSE(ids.IsConsistent());
+    EXPECT_EQ(ids.FindPosition("s42"), 3);
+}
+
+}  // namespace
