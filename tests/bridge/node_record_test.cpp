@@ -8,12 +8,15 @@
 #include "definitions/noisy_max.h"
 #include "tests/bridge/engine_double/table_double.h"
 #include "tests/core/network_test_support.h"
+#include "tests/list_builders.h"
 #include "vorne.h"
 
 namespace {
 
+using vorne_test::Ints;
 using vorne_test::Items;
 using vorne_test::MakeTable;
+using vorne_test::Strings;
 using vorne_test::TableDouble;
 
 constexpr int kMain = KVR_network::kMainSubmodel;
@@ -221,18 +224,6 @@ TEST(NodeRecordOfEngineCpt, NumbersAreEveryCellOfTheTable) {
 
 namespace {
 
-KVR_stringArray Names(std::initializer_list<const char*> names) {
-    KVR_stringArray list;
-    for (const char* n : names) list.Add(n);
-    return list;
-}
-
-KVR_intArray Order(std::initializer_list<int> order) {
-    KVR_intArray list;
-    for (int i : order) list.Add(i);
-    return list;
-}
-
 // Parents A (two outcomes, order 1, 0) and B (three, order 0, 1, 2) give 1, 0, 0, 1, 2; a
 // parent list naming no node is reported, and the orders still come from the definition.
 TEST(NodeRecordOfEngineNoisyMax, StrengthsFollowEachOtherInParentOrder) {
@@ -240,13 +231,13 @@ TEST(NodeRecordOfEngineNoisyMax, StrengthsFollowEachOtherInParentOrder) {
     int a = net.AddNode(18, "A");
     int b = net.AddNode(18, "B");
     int e = net.AddNode(146, "E");
-    ASSERT_EQ(net.GetNode(a)->GetDefinition()->SetNumberOfOutcomes(Names({"a0", "a1"})), 0);
-    ASSERT_EQ(net.GetNode(b)->GetDefinition()->SetNumberOfOutcomes(Names({"b0", "b1", "b2"})), 0);
+    ASSERT_EQ(net.GetNode(a)->GetDefinition()->SetNumberOfOutcomes(Strings({"a0", "a1"})), 0);
+    ASSERT_EQ(net.GetNode(b)->GetDefinition()->SetNumberOfOutcomes(Strings({"b0", "b1", "b2"})), 0);
     auto& noisyMax = static_cast<KVR_noisyMAX&>(*net.GetNode(e)->GetDefinition());
-    ASSERT_EQ(noisyMax.SetNumberOfOutcomes(Names({"yes", "no"})), 0);
+    ASSERT_EQ(noisyMax.SetNumberOfOutcomes(Strings({"yes", "no"})), 0);
     ASSERT_EQ(net.AddArc(a, e), 0);
     ASSERT_EQ(net.AddArc(b, e), 0);
-    ASSERT_EQ(noisyMax.SetParentOutcomeStrengths(0, Order({1, 0})), 0);
+    ASSERT_EQ(noisyMax.SetParentOutcomeStrengths(0, Ints({1, 0})), 0);
 
     NodeRecord record;
     ASSERT_TRUE(BuildNodeRecord(net, e, record));
@@ -255,7 +246,7 @@ TEST(NodeRecordOfEngineNoisyMax, StrengthsFollowEachOtherInParentOrder) {
     EXPECT_EQ(record.numberCount, (2 + 3 + 1) * 2);
 
     testing::internal::CaptureStderr();
-    std::vector<int> strengths = ConcatenateStrengths(net, noisyMax, Order({a, 99, 98}));
+    std::vector<int> strengths = ConcatenateStrengths(net, noisyMax, Ints({a, 99, 98}));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "C++ error: MakeStrengthsArray() called on bad KVR_intArray, either contains "
               "invalid node handles or not initialized to the right length.\n");

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "network_test_support.h"
+#include "tests/list_builders.h"
 
 using namespace vorne_test;
 
@@ -15,18 +16,6 @@ std::vector<std::string> Names(KVR_nodeDefinition* d) {
     std::vector<std::string> out;
     KVR_idArray* ids = d->GetOutcomesNames();
     for (int i = 0; i < ids->NumItems(); ++i) out.push_back((*ids)[i]);
-    return out;
-}
-
-KVR_stringArray Strings(std::vector<const char*> items) {
-    KVR_stringArray out;
-    for (const char* s : items) out.Add(s);
-    return out;
-}
-
-KVR_intArray Ints(std::vector<int> items) {
-    KVR_intArray out;
-    for (int i : items) out.Add(i);
     return out;
 }
 

@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "tests/list_builders.h"
 #include "vorne.h"
 
 namespace {
 
-KVR_intArray IntsOf(std::initializer_list<int> values) {
-    KVR_intArray a;
-    for (int v : values) a.Add(v);
-    return a;
-}
+using vorne_test::Ints;
 
 TEST(IntArrayGrowth, StaysInlineUpToEightThenDoubles) {
     KVR_intArray a;
@@ -44,7 +41,7 @@ TEST(DoubleArrayGrowth, FourInlineThenHeapOfEight) {
 }
 
 TEST(IntArrayEdits, BoundsOfInsertDeleteAndCounts) {
-    KVR_intArray a = IntsOf({1, 2, 3});
+    KVR_intArray a = Ints({1, 2, 3});
     EXPECT_EQ(a.Insert(3, 4), 0);  // at numItems appends
     EXPECT_EQ(a.Insert(5, 9), kOutOfRange);
     EXPECT_EQ(a.NumItems(), 4);
@@ -59,7 +56,7 @@ TEST(IntArrayEdits, BoundsOfInsertDeleteAndCounts) {
     a.SetNumberOfItems(a.GetSize() + 5);
     EXPECT_EQ(a.NumItems(), a.GetSize());
 
-    KVR_intArray b = IntsOf({7, 7, 7});
+    KVR_intArray b = Ints({7, 7, 7});
     EXPECT_EQ(b.SetSize(b.GetSize()), 0);
     EXPECT_EQ(b.NumItems(), 0);
     EXPECT_EQ(b[0], 7);  // same size keeps the contents
@@ -67,7 +64,7 @@ TEST(IntArrayEdits, BoundsOfInsertDeleteAndCounts) {
 }
 
 TEST(IntArraySearch, FirstOfEqualItemsAndAbsence) {
-    KVR_intArray a = IntsOf({5, 6, 5});
+    KVR_intArray a = Ints({5, 6, 5});
     EXPECT_EQ(a.FindPosition(5), 0);
     EXPECT_EQ(a.FindPosition(9), kOutOfRange);
     EXPECT_EQ(KVR_intArray().FindPosition(0), kOutOfRange);
@@ -90,19 +87,19 @@ TEST(ArrayChangeOrder, GathersByPermutationAndRefusesNonBijections) {
         {{0, 1}, kOutOfRange, {10, 11, 12}},
     };
     for (const Case& c : cases) {
-        KVR_intArray a = IntsOf({10, 11, 12});
-        EXPECT_EQ(a.ChangeOrder(IntsOf(c.perm)), c.status);
+        KVR_intArray a = Ints({10, 11, 12});
+        EXPECT_EQ(a.ChangeOrder(Ints(c.perm)), c.status);
         for (int i = 0; i < 3; ++i) EXPECT_EQ(a[i], c.expected[i]);
     }
     KVR_doubleArray d;
     d.Add(0.1);
     d.Add(0.2);
-    EXPECT_EQ(d.ChangeOrder(IntsOf({1, 0})), 0);
+    EXPECT_EQ(d.ChangeOrder(Ints({1, 0})), 0);
     EXPECT_EQ(d[0], 0.2);
 }
 
 TEST(ArraySwap, InlineAndHeapExchangeKeepsOwnBuffersValid) {
-    KVR_intArray small = IntsOf({1, 2});
+    KVR_intArray small = Ints({1, 2});
     KVR_intArray big;
     for (int i = 0; i < 20; ++i) big.Add(100 + i);
     small.Swap(big);

@@ -4,15 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/list_builders.h"
 #include "vorne.h"
 
 namespace {
 
-KVR_intArray IntsOf(std::initializer_list<int> values) {
-    KVR_intArray a;
-    for (int v : values) a.Add(v);
-    return a;
-}
+using vorne_test::Ints;
 
 std::vector<std::string> TextsOf(const KVR_stringArray& list) {
     std::vector<std::string> out;
@@ -139,7 +136,7 @@ TEST(StringArrayChangeOrder, GathersAndRefusesNonBijections) {
     for (const Case& c : cases) {
         KVR_stringArray list;
         for (const char* s : {"a", "b", "c"}) list.Add(s);
-        EXPECT_EQ(list.ChangeOrder(IntsOf(c.perm)), c.status);
+        EXPECT_EQ(list.ChangeOrder(Ints(c.perm)), c.status);
         EXPECT_EQ(TextsOf(list), c.expected);
     }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../core/network_test_support.h"
+#include "tests/list_builders.h"
 #include "vorne.h"
 
 namespace vorne_test {
@@ -69,24 +70,6 @@ class ScopedDefinitionTypes {
     KVR_definitionCopier cptCopy_ = nullptr;
     std::vector<Saved> values_;
 };
-
-inline KVR_stringArray Strings(std::vector<const char*> items) {
-    KVR_stringArray out;
-    for (const char* s : items) out.Add(s);
-    return out;
-}
-
-inline KVR_intArray Ints(std::vector<int> items) {
-    KVR_intArray out;
-    for (int i : items) out.Add(i);
-    return out;
-}
-
-inline KVR_doubleArray Doubles(std::vector<double> items) {
-    KVR_doubleArray out;
-    for (double d : items) out.Add(d);
-    return out;
-}
 
 inline std::vector<double> Cells(const KVR_Dmatrix& m) {
     return std::vector<double>(m.GetItems().Items(), m.GetItems().Items() + m.GetNumberOfItems());

@@ -2,15 +2,12 @@
 
 #include <vector>
 
+#include "tests/list_builders.h"
 #include "vorne.h"
 
 namespace {
 
-KVR_intArray Ints(const std::vector<int>& values) {
-    KVR_intArray a;
-    for (int v : values) a.Add(v);
-    return a;
-}
+using vorne_test::Ints;
 
 std::vector<int> Items(const KVR_intArray& a) {
     std::vector<int> out;

@@ -5,21 +5,13 @@
 #include <vector>
 
 #include "tests/formats/scratch_file.h"
+#include "tests/list_builders.h"
 #include "vorne.h"
 
 namespace {
 
-KVR_stringArray Names(std::initializer_list<const char*> names) {
-    KVR_stringArray a;
-    for (const char* n : names) a.Add(n);
-    return a;
-}
-
-KVR_doubleArray Numbers(std::initializer_list<double> values) {
-    KVR_doubleArray a;
-    for (double v : values) a.Add(v);
-    return a;
-}
+using vorne_test::Doubles;
+using vorne_test::Strings;
 
 std::vector<double> Items(KVR_nodeDefinition* definition) {
     KVR_doubleArray* items = nullptr;
@@ -54,36 +46,36 @@ void BuildMixedNetwork(KVR_network& net) {
     submodels->AddSubmodel(outer, "Inner");
 
     Add(net, KVR_list::kType, "Decide", {});
-    Definition(net, "Decide")->SetNumberOfOutcomes(Names({"go", "stay"}));
+    Definition(net, "Decide")->SetNumberOfOutcomes(Strings({"go", "stay"}));
     Add(net, KVR_cpt::kType, "Weather", {});
-    Definition(net, "Weather")->SetNumberOfOutcomes(Names({"sun", "rain"}));
-    Definition(net, "Weather")->SetDefinitionItems(Numbers({0.3, 0.7}));
+    Definition(net, "Weather")->SetNumberOfOutcomes(Strings({"sun", "rain"}));
+    Definition(net, "Weather")->SetDefinitionItems(Doubles({0.3, 0.7}));
     Add(net, KVR_truthTable::kType, "Wet", {"Weather"});
-    Definition(net, "Wet")->SetNumberOfOutcomes(Names({"dry", "wet"}));
-    Definition(net, "Wet")->SetDefinitionStrings(Names({"dry", "wet"}));
+    Definition(net, "Wet")->SetNumberOfOutcomes(Strings({"dry", "wet"}));
+    Definition(net, "Wet")->SetDefinitionStrings(Strings({"dry", "wet"}));
     Add(net, KVR_cpt::kType, "Mood", {"Weather", "Decide"});
-    Definition(net, "Mood")->SetNumberOfOutcomes(Names({"low", "mid", "high"}));
+    Definition(net, "Mood")->SetNumberOfOutcomes(Strings({"low", "mid", "high"}));
     Definition(net, "Mood")
         ->SetDefinitionItems(
-            Numbers({0.1, 0.2, 0.7, 0.25, 0.25, 0.5, 0.6, 0.3, 0.1, 0.4, 0.35, 0.25}));
+            Doubles({0.1, 0.2, 0.7, 0.25, 0.25, 0.5, 0.6, 0.3, 0.1, 0.4, 0.35, 0.25}));
     Add(net, KVR_table::kType, "Value", {"Mood", "Decide"});
-    Definition(net, "Value")->SetDefinitionItems(Numbers({-10, 0, 5, 2.5, 100, 12.125}));
+    Definition(net, "Value")->SetDefinitionItems(Doubles({-10, 0, 5, 2.5, 100, 12.125}));
 
     Add(net, KVR_cast::kType, "Cause", {});
     static_cast<KVR_cast*>(Definition(net, "Cause"))->SetBaseline(0.25);
     Add(net, KVR_cast::kType, "Effect", {"Cause"});
     KVR_cast* effect = static_cast<KVR_cast*>(Definition(net, "Effect"));
-    effect->SetPositiveWeights(Numbers({0.5}));
-    effect->SetNegativeWeights(Numbers({-0.25}));
+    effect->SetPositiveWeights(Doubles({0.5}));
+    effect->SetNegativeWeights(Doubles({-0.25}));
     effect->SetBaseline(0.75);
     Add(net, KVR_demorgan::kType, "Gate", {});
     Add(net, KVR_noisyMAX::kType, "Alarm", {"Weather", "Mood"});
     KVR_noisyMAX* alarm = static_cast<KVR_noisyMAX*>(Definition(net, "Alarm"));
-    alarm->SetNumberOfOutcomes(Names({"off", "on"}));
+    alarm->SetNumberOfOutcomes(Strings({"off", "on"}));
     KVR_intArray order;
     for (int k : {2, 0, 1}) order.Add(k);
     alarm->SetParentOutcomeStrengths(1, order);
-    alarm->SetDefinitionItems(Numbers({0.7, 0.3, 0, 1, 0.6, 0.4, 0.2, 0.8, 0, 1, 0.1, 0.9}));
+    alarm->SetDefinitionItems(Doubles({0.7, 0.3, 0, 1, 0.6, 0.4, 0.2, 0.8, 0, 1, 0.1, 0.9}));
 
     KVR_node* mood = net.GetNode(net.FindNode("Mood"));
     mood->SetSubmodelById("Inner");
@@ -108,7 +100,7 @@ void BuildMixedNetwork(KVR_network& net) {
     extra->SetStateRepairInfo(1, "take an umbrella");
     extra->GetDocumentation(1)->AddDocument("Rain", "rain.html");
     EXPECT_EQ(net.AddCostArc(net.FindNode("Weather"), net.FindNode("Wet")), 0);
-    net.GetNode(net.FindNode("Wet"))->GetCost()->SetCosts(Numbers({3.5, 7.25}));
+    net.GetNode(net.FindNode("Wet"))->GetCost()->SetCosts(Doubles({3.5, 7.25}));
 }
 
 TEST(KvrRoundTrip, MixedNetworkReadsBackToTheSameModelAndText) {
