@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "core/network.h"
+#include "core/network/network.h"
 
 class KVR_submodelHandler;
 

@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "bridge/bridge_context.h"
-#include "core/array.h"
-#include "core/double_array.h"
-#include "core/int_array.h"
+#include "core/base/array.h"
+#include "core/base/double_array.h"
+#include "core/base/int_array.h"
 
 // Builders answer a new local reference, or null with a Java exception pending.
 

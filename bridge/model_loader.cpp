@@ -10,12 +10,12 @@
 #include "bridge/node_record.h"
 #include "bridge/property_arrays.h"
 #include "bridge/submodel_walk.h"
-#include "core/error_log.h"
-#include "core/network.h"
-#include "core/node.h"
-#include "core/node_definition.h"
-#include "core/node_info.h"
-#include "core/submodel.h"
+#include "core/base/error_log.h"
+#include "core/network/network.h"
+#include "core/node/node.h"
+#include "core/node/node_definition.h"
+#include "core/records/node_info.h"
+#include "core/network/submodel.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include "bridge/native_methods.h"
 #include "bridge/node_record.h"
 #include "bridge/property_arrays.h"
-#include "core/ci_definition.h"
-#include "core/double_array.h"
-#include "core/extra_definition.h"
-#include "core/network.h"
-#include "core/node.h"
-#include "core/node_definition.h"
-#include "core/node_info.h"
+#include "core/node/ci_definition.h"
+#include "core/base/double_array.h"
+#include "core/node/extra_definition.h"
+#include "core/network/network.h"
+#include "core/node/node.h"
+#include "core/node/node_definition.h"
+#include "core/records/node_info.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "bridge/bridge_context.h"
-#include "core/ci_definition.h"
-#include "core/extra_definition.h"
-#include "core/network.h"
-#include "core/node.h"
-#include "core/node_definition.h"
-#include "core/node_info.h"
-#include "definitions/noisy_max.h"
+#include "core/node/ci_definition.h"
+#include "core/node/extra_definition.h"
+#include "core/network/network.h"
+#include "core/node/node.h"
+#include "core/node/node_definition.h"
+#include "core/records/node_info.h"
+#include "definitions/ci/noisy_max.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/array.h"
-#include "core/double_array.h"
-#include "core/int_array.h"
+#include "core/base/array.h"
+#include "core/base/double_array.h"
+#include "core/base/int_array.h"
 
 class KVR_network;
 class KVR_node;

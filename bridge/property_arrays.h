@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bridge/bridge_context.h"
-#include "core/user_properties.h"
+#include "core/records/user_properties.h"
 
 // Two String[] of equal length: the names and the values, both in list order. False with a
 // Java exception pending when the JVM cannot make them (nothing is left in names or values).

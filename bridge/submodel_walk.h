@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "core/int_array.h"
-#include "core/submodel.h"
+#include "core/base/int_array.h"
+#include "core/network/submodel.h"
 
 // visit(handle, submodel, children) answers 0 to go on; any other answer ends the walk and is
 // returned. A handle that names no submodel is reported on standard error and skipped.

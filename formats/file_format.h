@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "core/double_array.h"
-#include "core/int_array.h"
-#include "core/object.h"
+#include "core/base/double_array.h"
+#include "core/base/int_array.h"
+#include "core/base/object.h"
 #include "formats/text/lexical_analizer.h"
 #include "formats/text/text_file.h"
 

@@ -1,8 +1,8 @@
 // The string-list readers and writers of KVR_fileFormat.
 #include <string>
 
-#include "core/array.h"
-#include "core/status_codes.h"
+#include "core/base/array.h"
+#include "core/base/status_codes.h"
 #include "formats/file_format.h"
 
 namespace {

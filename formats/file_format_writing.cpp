@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/status_codes.h"
+#include "core/base/status_codes.h"
 #include "formats/file_format.h"
 #include "formats/text/number_text.h"
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "core/error_log.h"
-#include "core/status_codes.h"
+#include "core/base/error_log.h"
+#include "core/base/status_codes.h"
 #include "formats/file_format.h"
-#include "formats/text/kvr_speaker.h"
+#include "formats/text/kvr/kvr_speaker.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/network.h"
+#include "core/network/network.h"
 #include "formats/format_table.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/array.h"
+#include "core/base/array.h"
 #include "formats/file_format.h"
 #include "formats/text/lexical_analizer.h"
 

@@ -1,8 +1,8 @@
 // Stand-ins for the inference entries that the network core calls before the inference
 // subsystem provides them. Each answers that the algorithm is not available; the file goes
 // when the real entries arrive.
-#include "core/network.h"
-#include "core/status_codes.h"
+#include "core/network/network.h"
+#include "core/base/status_codes.h"
 #include "inference/hybrid_sampling.h"
 
 int KVR_network::UpdateBeliefs() {

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/error_log.h"
-#include "core/status_codes.h"
+#include "core/base/error_log.h"
+#include "core/base/status_codes.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-#include "core/object.h"
+#include "core/base/object.h"
 #include "formats/text/text_file.h"
 
 // A token as the speakers see it. A fresh token's text lives in the analyser and stays valid

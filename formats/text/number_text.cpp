@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/status_codes.h"
+#include "core/base/status_codes.h"
 
 namespace {
 

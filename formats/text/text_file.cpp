@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/error_log.h"
-#include "core/status_codes.h"
+#include "core/base/error_log.h"
+#include "core/base/status_codes.h"
 
 KVR_textFile::KVR_textFile() : status_(kFileIoFailed) {
     SetFlags(kReady | kConsistent);

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/object.h"
+#include "core/base/object.h"
 
 class KVR_textFile : public KVR_object {
   public:

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "bridge/node_record.h"
-#include "definitions/noisy_max.h"
+#include "definitions/ci/noisy_max.h"
 #include "tests/bridge/engine_double/table_double.h"
-#include "tests/core/network_test_support.h"
-#include "tests/list_builders.h"
+#include "tests/support/test_types.h"
+#include "tests/support/list_builders.h"
 #include "vorne.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "bridge/submodel_walk.h"
-#include "core/network.h"
+#include "core/network/network.h"
 
 namespace {
 

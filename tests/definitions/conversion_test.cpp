@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "definitions_test_support.h"
+#include "tests/definitions/fixture.h"
 
 using namespace vorne_test;
 

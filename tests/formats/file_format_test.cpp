@@ -5,12 +5,12 @@
 #include <functional>
 #include <string>
 
-#include "core/array.h"
-#include "core/error_log.h"
-#include "core/status_codes.h"
+#include "core/base/array.h"
+#include "core/base/error_log.h"
+#include "core/base/status_codes.h"
 #include "formats/text/number_text.h"
 #include "formats/text/text_sections.h"
-#include "tests/formats/scratch_file.h"
+#include "tests/support/scratch_file.h"
 
 namespace {
 

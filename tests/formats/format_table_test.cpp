@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/error_log.h"
-#include "core/status_codes.h"
+#include "core/base/error_log.h"
+#include "core/base/status_codes.h"
 #include "formats/file_format.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "../core/network_test_support.h"
+#include "tests/support/test_types.h"
 #include "vorne.h"
 
 namespace {

@@ -5,10 +5,10 @@
 
 #include <new>
 
-#include "core/array.h"
-#include "core/double_array.h"
-#include "core/node_definition.h"
-#include "core/type_factory.h"
+#include "core/base/array.h"
+#include "core/base/double_array.h"
+#include "core/node/node_definition.h"
+#include "core/network/type_factory.h"
 
 namespace vorne_test {
 

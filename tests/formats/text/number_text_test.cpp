@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/status_codes.h"
+#include "core/base/status_codes.h"
 
 namespace {
 

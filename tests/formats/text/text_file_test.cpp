@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "core/error_log.h"
-#include "core/status_codes.h"
-#include "tests/formats/scratch_file.h"
+#include "core/base/error_log.h"
+#include "core/base/status_codes.h"
+#include "tests/support/scratch_file.h"
 
 namespace {
 

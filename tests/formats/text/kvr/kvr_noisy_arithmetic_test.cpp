@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "tests/list_builders.h"
+#include "tests/support/list_builders.h"
 #include "vorne.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/formats/scratch_file.h"
+#include "tests/support/scratch_file.h"
 #include "vorne.h"
 
 namespace {

@@ -1,0 +1,150 @@
+// Submodels: the tree in which a network's nodes are arranged for display. The network owns
+// one KVR_submodelHandler, a table of entries that each hold a KVR_submodel and the index of
+// its parent entry; entry 0 is the main submodel, whose header is the network's own. Outside
+// the handler a submodel is named by its handle: the entry index with bit 0x4000 set.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/records/header.h"
+#include "core/base/int_array.h"
+#include "core/base/object.h"
+#include "core/records/rectangle.h"
+#include "core/records/screen_info.h"
+#include "core/records/text_box_list.h"
+
+class KVR_network;
+
+class KVR_submodel : public KVR_object {
+  public:
+    KVR_submodel();
+    // Defaults, then CopyFrom: the text boxes are not copied.
+    KVR_submodel(const KVR_submodel& other);
+    KVR_submodel& operator=(const KVR_submodel& other) {
+        CopyFrom(other);
+        return *this;
+    }
+
+    int CheckReadiness(int deep) override;
+
+    // Header, screen information, window position and background colour of a ready source.
+    int CopyFrom(const KVR_submodel& other);
+
+    const char* GetId() const { return header_.GetId(); }
+    KVR_header& GetHeader() { return header_; }
+    const KVR_header& GetHeader() const { return header_; }
+    KVR_screenInfo& GetScreenInfo() { return screenInfo_; }
+    const KVR_screenInfo& GetScreenInfo() const { return screenInfo_; }
+    // The place of the submodel's own window ("WINDOWPOSITION").
+    KVR_rectangle& GetWindowPosition() { return windowPosition_; }
+    const KVR_rectangle& GetWindowPosition() const { return windowPosition_; }
+    // "BKCOLOR"; KVR_screenInfo::kUnset while not given.
+    int GetBackgroundColor() const { return backgroundColor_; }
+    void SetBackgroundColor(int color) { backgroundColor_ = color; }
+    KVR_textBoxList& GetTextBoxes() { return textBoxes_; }
+    const KVR_textBoxList& GetTextBoxes() const { return textBoxes_; }
+
+  private:
+    KVR_header header_;
+    KVR_screenInfo screenInfo_;  // the look of the submodel's box inside its parent
+    KVR_rectangle windowPosition_;
+    int backgroundColor_ = KVR_screenInfo::kUnset;
+    KVR_textBoxList textBoxes_;
+};
+
+class KVR_submodelHandler : public KVR_object {
+  public:
+    static constexpr int kHandleBit = 0x4000;
+    static constexpr int kMainSubmodel = kHandleBit;  // handle of entry 0
+    static constexpr int kNoParent = -8888;           // the parent of the main submodel
+    static constexpr int kFreeEntry = -8889;          // the parent of an unused entry
+    static constexpr int kDefaultGrowBy = 10;
+    // Room for "Sub" and any int, for MakeDefaultId into a caller's buffer.
+    static constexpr int kDefaultIdBufferSize = 24;
+
+    // One main submodel; not ready until Init gives it a network.
+    KVR_submodelHandler();
+    KVR_submodelHandler(const KVR_submodelHandler&) = delete;
+    KVR_submodelHandler& operator=(const KVR_submodelHandler&) = delete;
+    ~KVR_submodelHandler() override;
+
+    // Deletes every submodel and the entries; leaves the handler without network, not ready.
+    int CleanUp(int deep) override;
+    // Ready when there are entries and a network.
+    int CheckReadiness(int deep) override;
+
+    int Init(KVR_network* net);
+    int CreateMainSubmodel();
+    int SetDefaultScreen();
+    // Back to a lone main submodel; the entry table keeps its size.
+    int Clear();
+    // Copies the tree and the default look of new nodes; the network is set afterwards by
+    // the owning network (SetNetwork).
+    int CopyFrom(const KVR_submodelHandler& other);
+
+    KVR_network* GetNetwork() const { return network_; }
+    // Stores the network and recomputes readiness.
+    void SetNetwork(KVR_network* net);
+    int GetNumberOfEntries() const { return static_cast<int>(entries_.size()); }
+    int GetGrowBy() const { return growBy_; }
+
+    // Handles carry bit 0x4000; indices do not. Negative values pass unchanged.
+    static int IndexOf(int handle) { return handle < 0 ? handle : handle & ~kHandleBit; }
+    static int HandleOf(int index) { return index < 0 ? index : index | kHandleBit; }
+
+    int AddIndex(int parentIndex, const char* id);
+    int AddSubmodel(int parentHandle, const char* id);
+    KVR_submodel* GetSubmodel(int handle) const;
+    int GetParent(int handle) const;
+    int GetFirstIndex() const;
+    int GetFirstSubmodel() const { return HandleOf(GetFirstIndex()); }
+    int GetNextIndex(int i) const;
+    int GetNextSubmodel(int handle) const { return HandleOf(GetNextIndex(IndexOf(handle))); }
+    int FindIndex(const char* id) const;
+    int FindSubmodel(const char* id) const { return HandleOf(FindIndex(id)); }
+    int IdExists(const char* id) const;
+    // "Sub" followed by the first number from start on that no submodel uses.
+    std::string MakeDefaultId(int start) const;
+    // The same into out, which must hold kDefaultIdBufferSize bytes.
+    void MakeDefaultId(char* out, int start) const;
+    int GetChildIndices(int i, KVR_intArray& out) const;
+    // The number of handles appended, or a status.
+    int GetChildSubmodels(int handle, KVR_intArray& out) const;
+    // Every submodel, breadth first from the main submodel.
+    int GetAllSubmodels(KVR_intArray& out) const;
+    // 1 when j is an ancestor of i.
+    int IsDescendant(int i, int j) const;
+    int MoveIndex(int i, int newParent);
+    int MoveSubmodel(int handle, int newParentHandle) {
+        return MoveIndex(IndexOf(handle), IndexOf(newParentHandle));
+    }
+    int FindFreeEntry() const;
+    int Grow();
+    int GetNodesInIndex(int i, KVR_intArray& out) const;
+    // The number of node handles appended, or a status.
+    int GetNodesInSubmodel(int handle, KVR_intArray& out) const;
+
+    // The look that new nodes merge into their own screen information.
+    KVR_screenInfo& GetDefaultNodeScreenInfo() { return defaultNodeScreen_; }
+    const KVR_screenInfo& GetDefaultNodeScreenInfo() const { return defaultNodeScreen_; }
+    // The look that new submodels take.
+    KVR_screenInfo& GetDefaultSubmodelScreenInfo() { return defaultSubmodelScreen_; }
+    const KVR_screenInfo& GetDefaultSubmodelScreenInfo() const { return defaultSubmodelScreen_; }
+
+  private:
+    struct Entry {
+        std::unique_ptr<KVR_submodel> submodel;  // null for a free entry
+        int parent = kFreeEntry;
+    };
+
+    bool IsUsedIndex(int i) const;
+    int Parent(int i) const { return entries_[i].parent; }
+
+    std::vector<Entry> entries_;  // empty only when the handler is cleaned up
+    KVR_network* network_ = nullptr;
+    int growBy_ = kDefaultGrowBy;
+    KVR_screenInfo defaultNodeScreen_;
+    KVR_screenInfo defaultSubmodelScreen_;
+};

@@ -1,0 +1,144 @@
+#include "core/network/type_factory.h"
+
+#include <cstring>
+
+#include "core/values/belief_vector.h"
+#include "core/values/expected_utility.h"
+#include "core/values/list_of_decisions.h"
+#include "core/values/mau_expected_utility.h"
+#include "core/node/node_definition.h"
+#include "core/values/node_value.h"
+#include "core/base/status_codes.h"
+#include "definitions/gates/cast.h"
+#include "definitions/tables/cpt.h"
+#include "definitions/gates/demorgan.h"
+#include "definitions/tables/list.h"
+#include "definitions/ci/noisy_adder.h"
+#include "definitions/ci/noisy_max.h"
+#include "definitions/tables/table.h"
+#include "definitions/tables/truth_table.h"
+
+namespace {
+
+// One row per definition type code. A definition class is added by naming it in its row, e.g.
+//   {18, "CPT", true, 3, &MakeDefinitionOf<KVR_cpt>, &CopyDefinitionOf<KVR_cpt>},
+// (and its header included above). A row without a maker answers -51 until then.
+KVR_definitionType g_definitions[] = {
+    {18, "CPT", true, 3, &MakeDefinitionOf<KVR_cpt>, &CopyDefinitionOf<KVR_cpt>},
+    {20, "TRUTHTABLE", true, 3, &MakeDefinitionOf<KVR_truthTable>,
+     &CopyDefinitionOf<KVR_truthTable>},
+    {17, "LIST", true, 6, &MakeDefinitionOf<KVR_list>, &CopyDefinitionOf<KVR_list>},
+    {8, "TABLE", true, 4, &MakeDefinitionOf<KVR_table>, &CopyDefinitionOf<KVR_table>},
+    {146, "NOISY_MAX", true, 3, &MakeDefinitionOf<KVR_noisyMAX>, &CopyDefinitionOf<KVR_noisyMAX>},
+    {274, "NOISY_ADDER", true, 3, &MakeDefinitionOf<KVR_noisyAdder>,
+     &CopyDefinitionOf<KVR_noisyAdder>},
+    {520, "MAU", true, 7, nullptr, nullptr},  // KVR_mau
+    {50, "CAST", true, 3, &MakeDefinitionOf<KVR_cast>, &CopyDefinitionOf<KVR_cast>},
+    {82, "DEMORGAN", true, 3, &MakeDefinitionOf<KVR_demorgan>, &CopyDefinitionOf<KVR_demorgan>},
+    {4, "EQUATION", false, 8, nullptr, nullptr},  // KVR_equation
+    // The simultaneous-equation definition has no copy: a node holding one is dropped from a
+    // copied network by its readiness check.
+    {1028, "EQUATION_SCC", false, 8, nullptr, nullptr},  // KVR_equationSCC
+    {2064, "DCHILDHPARENT", true, 3, nullptr, nullptr},  // KVR_defDchildHparent
+    {4098, "DISTRIBUTION", true, 9, nullptr, nullptr},   // KVR_defDistribution
+    {4100, "HEQUATION", true, 9, nullptr, nullptr},      // KVR_defHEquation
+};
+
+// One row per value type. The continuous value (9) has no copy, like the simultaneous
+// equations above.
+KVR_valueType g_values[] = {
+    {3, &MakeValueOf<KVR_beliefVector>, &CopyValueOf<KVR_beliefVector>},
+    {4, &MakeValueOf<KVR_expectedUtility>, &CopyValueOf<KVR_expectedUtility>},
+    {6, &MakeValueOf<KVR_listOfDecisions>, &CopyValueOf<KVR_listOfDecisions>},
+    {7, &MakeValueOf<KVR_mauExpectedUtility>, &CopyValueOf<KVR_mauExpectedUtility>},
+    {8, nullptr, nullptr},  // KVR_valEqEvaluation
+    {9, nullptr, nullptr},  // KVR_valcontinuous
+};
+
+template <class Row, size_t N>
+Row* FindRow(Row (&table)[N], int code) {
+    for (Row& row : table)
+        if (row.code == code) return &row;
+    return nullptr;
+}
+
+// The common answer of the factories: -2 outside the table, -51 for a class not in this
+// build, -42 when the maker or copier could not allocate.
+template <class Row, class Object, class Action>
+int Build(const Row* row, bool available, Object*& out, Action action) {
+    out = nullptr;
+    if (!row) return kOutOfRange;
+    if (!available) return row->make ? kOutOfRange : kWrongNodeType;
+    out = action();
+    return out ? 0 : kOutOfMemory;
+}
+
+template <class Row, class Make, class Copy>
+int Replace(Row* row, Make make, Copy copy, Make* oldMake, Copy* oldCopy) {
+    if (!row) return kOutOfRange;
+    if (oldMake) *oldMake = row->make;
+    if (oldCopy) *oldCopy = row->copy;
+    row->make = make;
+    row->copy = copy;
+    return 0;
+}
+
+}  // namespace
+
+const KVR_definitionType* KVR_typeFactory::FindDefinitionType(int code) {
+    return FindRow(g_definitions, code);
+}
+
+const KVR_valueType* KVR_typeFactory::FindValueType(int valueType) {
+    return FindRow(g_values, valueType);
+}
+
+int KVR_typeFactory::CreateDefinition(int code, int handle, KVR_network* net,
+                                      KVR_nodeDefinition*& out) {
+    const KVR_definitionType* row = FindRow(g_definitions, code);
+    return Build(row, row && row->make, out, [&] { return row->make(handle, net); });
+}
+
+int KVR_typeFactory::CopyDefinition(const KVR_nodeDefinition& src, KVR_nodeDefinition*& out) {
+    const KVR_definitionType* row = FindRow(g_definitions, src.GetType());
+    return Build(row, row && row->copy, out, [&] { return row->copy(src); });
+}
+
+int KVR_typeFactory::CreateValue(int definitionCode, int handle, KVR_network* net,
+                                 KVR_nodeValue*& out) {
+    const KVR_definitionType* type = FindRow(g_definitions, definitionCode);
+    if (!type) {
+        out = nullptr;
+        return kOutOfRange;
+    }
+    const KVR_valueType* row = FindRow(g_values, type->valueType);
+    return Build(row, row && row->make, out, [&] { return row->make(handle, net); });
+}
+
+int KVR_typeFactory::CopyValue(const KVR_nodeValue& src, KVR_nodeValue*& out) {
+    const KVR_valueType* row = FindRow(g_values, src.GetType());
+    return Build(row, row && row->copy, out, [&] { return row->copy(src); });
+}
+
+int KVR_typeFactory::TypeFromName(const char* keyword) {
+    if (!keyword) return kOutOfRange;
+    for (const KVR_definitionType& row : g_definitions)
+        if (row.byName && std::strcmp(row.keyword, keyword) == 0) return row.code;
+    return kOutOfRange;
+}
+
+const char* KVR_typeFactory::TypeName(int code) {
+    const KVR_definitionType* row = FindRow(g_definitions, code);
+    return row ? row->keyword : nullptr;
+}
+
+int KVR_typeFactory::RegisterDefinition(int code, KVR_definitionMaker make,
+                                        KVR_definitionCopier copy, KVR_definitionMaker* oldMake,
+                                        KVR_definitionCopier* oldCopy) {
+    return Replace(FindRow(g_definitions, code), make, copy, oldMake, oldCopy);
+}
+
+int KVR_typeFactory::RegisterValue(int valueType, KVR_valueMaker make, KVR_valueCopier copy,
+                                   KVR_valueMaker* oldMake, KVR_valueCopier* oldCopy) {
+    return Replace(FindRow(g_values, valueType), make, copy, oldMake, oldCopy);
+}

@@ -1,0 +1,28 @@
+#include "core/node/node_part.h"
+
+#include "core/network/network.h"
+#include "core/node/node.h"
+#include "core/node/node_definition.h"
+
+int KVR_nodePart::SetNetwork(KVR_network* net) {
+    if (!net) return kOutOfRange;
+    if (!net->IsReady()) return kNotReady;
+    network_ = net;
+    return 0;
+}
+
+int KVR_nodePart::DefinitionTypeOf(const KVR_network* net, int h) {
+    KVR_node* node = net ? net->GetNode(h) : nullptr;
+    return node ? node->GetType() : 0;
+}
+
+int KVR_nodePart::OutcomeCountOf(const KVR_network* net, int h) {
+    KVR_node* node = net ? net->GetNode(h) : nullptr;
+    KVR_nodeDefinition* definition = node ? node->GetDefinition() : nullptr;
+    int n = definition ? definition->GetNumberOfOutcomes() : 0;
+    return n > 0 ? n : 0;
+}
+
+bool KVR_nodePart::IsTableParentType(int type) {
+    return type == 17 || type == 18 || type == 20 || type == 146 || type == 274;
+}

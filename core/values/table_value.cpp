@@ -1,0 +1,179 @@
+#include "core/values/table_value.h"
+
+#include "core/network/network.h"
+#include "core/base/status_codes.h"
+
+int KVR_tableValue::CleanUp(int deep) {
+    KVR_nodeValue::CleanUp(deep);
+    if (deep) table_.CleanUp();
+    return CheckReadiness(0);
+}
+
+int KVR_tableValue::ShapeOwnDimension() {
+    int n = OwnDimensionSize();
+    if (n < 1) {
+        table_.CleanUp();
+        return 0;
+    }
+    int status = table_.Setup(&n, 1);
+    if (!status) table_.FillWith(0.0);
+    return status;
+}
+
+int KVR_tableValue::ReCreate() {
+    CleanUp(1);
+    int status = ShapeOwnDimension();
+    CheckReadiness(1);
+    return status;
+}
+
+KVR_intArray KVR_tableValue::ExpectedSizes() const {
+    KVR_intArray sizes;
+    int own = OwnDimensionSize();
+    if (own < 1) return sizes;
+    KVR_network* net = GetNetwork();
+    const KVR_intArray& parents = GetIndexingParents();
+    long long cells = own;
+    for (int i = 0; i < parents.NumItems(); ++i) {
+        int p = parents[i];
+        int n = OutcomeCountOf(net, p);
+        if (!IsTableParentType(DefinitionTypeOf(net, p)) || n < 1) continue;
+        if (cells * n > KVR_Dmatrix::kMaxCells) continue;
+        cells *= n;
+        sizes.Add(n);
+    }
+    sizes.Add(own);
+    return sizes;
+}
+
+bool KVR_tableValue::HasShape(const KVR_intArray& sizes, const KVR_Dmatrix& m) {
+    if (m.GetNumberOfDimensions() != sizes.NumItems()) return false;
+    for (int i = 0; i < sizes.NumItems(); ++i)
+        if (m.GetDimensions()[i] != sizes[i]) return false;
+    return true;
+}
+
+int KVR_tableValue::FollowParents() {
+    KVR_intArray sizes = ExpectedSizes();
+    if (HasShape(sizes, table_)) return 0;
+    // The node or an indexing parent changed its outcomes (or type) without a word to the
+    // value: the cells belong to outcomes that moved, so none of them is a result any more.
+    if (sizes.NumItems() == 0) {
+        table_.CleanUp();
+    } else {
+        if (int status = table_.Setup(sizes)) return status;
+        table_.FillWith(0.0);
+    }
+    SetValueFlags(GetValueFlags() & ~kValid);
+    int e = GetOutcomeEvidence();
+    if (e < 0)
+        // Evidence on an outcome that may have moved is no observation any more.
+        SetValueFlags(GetValueFlags() & ~(kEvidence | kPropagatedEvidence));
+    else if (sizes.NumItems() == 1)
+        ApplyOutcome(e);
+    return 0;
+}
+
+int KVR_tableValue::AddIndexingParent(int handle) {
+    if (int status = FollowParents()) return status;
+    return KVR_nodeValue::AddIndexingParent(handle);
+}
+
+int KVR_tableValue::GetMatrix(KVR_Dmatrix** out) {
+    if (!out) return kOutOfRange;
+    FollowParents();
+    *out = &table_;
+    return 0;
+}
+
+int KVR_tableValue::SetMatrix(const KVR_Dmatrix& m) {
+    if (!HasShape(ExpectedSizes(), m)) return kOutOfRange;
+    return table_.Assign(m);
+}
+
+int KVR_tableValue::CopyTableFrom(const KVR_nodeValue& src) {
+    CleanUp(1);
+    int status = KVR_nodeValue::CopyFrom(&src);
+    if (status) return status;
+    const KVR_tableValue* same = dynamic_cast<const KVR_tableValue*>(&src);
+    if (same && src.GetType() == GetType()) return table_.Assign(same->table_);
+    return ReCreate();
+}
+
+int KVR_tableValue::CopyFrom(const KVR_nodeValue* src) {
+    if (!src || !src->IsReady()) return kNotReady;
+    if (src == this) return 0;
+    int status = CopyTableFrom(*src);
+    return status ? status : FinishCopy();
+}
+
+int KVR_tableValue::FinishCopy() {
+    CheckReadiness(1);
+    CheckConsistency(1);
+    return 0;
+}
+
+int KVR_tableValue::GetOutcomeEvidence() const {
+    if (!(GetValueFlags() & (kEvidence | kPropagatedEvidence))) return kOutOfRange;
+    // The value hears nothing of outcome edits: once the node's outcome count differs from
+    // the one the evidence was set under, the index may name another outcome or none, and it
+    // must not reach the callers that index tables with it.
+    int o = StoredOutcome();
+    return evidenceOutcomes_ == OwnOutcomeCount() && o < evidenceOutcomes_ ? o : kOutOfRange;
+}
+
+int KVR_tableValue::SetOutcomeEvidence(int o) {
+    if (o < 0 || o >= OwnOutcomeCount()) return kOutOfRange;
+    // Evidence fixed by inference may only be confirmed, not contradicted.
+    if ((GetValueFlags() & kPropagatedEvidence) && StoredOutcome() != o) return kOutOfRange;
+    if (GetValueFlags() & kEvidence) ClearEvidence();
+    DropOtherEvidence();
+    int status = ApplyOutcome(o);
+    if (status) return status;
+    evidenceOutcomes_ = OwnOutcomeCount();
+    SetValueFlags((GetValueFlags() & ~kPropagatedEvidence) | kEvidence);
+    KVR_network* net = GetNetwork();
+    status = net ? net->OnEvidenceSet(GetHandle()) : 0;
+    if (status) ClearEvidence();
+    return status;
+}
+
+int KVR_tableValue::SetPropagatedOutcome(int o) {
+    if (GetValueFlags() & (kEvidence | kPropagatedEvidence)) return kOutOfRange;
+    if (o < 0 || o >= OwnOutcomeCount()) return kOutOfRange;
+    DropOtherEvidence();
+    int status = ApplyOutcome(o);
+    if (status) return status;
+    evidenceOutcomes_ = OwnOutcomeCount();
+    SetValueFlags(GetValueFlags() | kPropagatedEvidence);
+    return 0;
+}
+
+int KVR_tableValue::ClearUserEvidence() {
+    if (!(GetValueFlags() & kEvidence)) return kOutOfRange;
+    SetValueFlags(GetValueFlags() & ~(kEvidence | kValid));
+    if (KVR_network* net = GetNetwork()) net->OnEvidenceCleared(GetHandle());
+    return 0;
+}
+
+int KVR_tableValue::ClearPropagatedOutcome() {
+    if (!(GetValueFlags() & kPropagatedEvidence)) return kOutOfRange;
+    SetValueFlags(GetValueFlags() & ~(kValid | kPropagatedEvidence));
+    return 0;
+}
+
+void KVR_tableValue::CopyOutcomeEvidence(const KVR_nodeValue& src, bool sameClass) {
+    // GetEvidence only reads; it is not const because the classes outside the engine's own
+    // (tools, test doubles) may not declare it so.
+    int e = const_cast<KVR_nodeValue&>(src).GetEvidence();
+    if (e < 0) return;
+    // A source of another class went through ReCreate: its evidence arrives as user evidence.
+    bool user = !sameClass || (GetValueFlags() & kEvidence);
+    if (ApplyOutcome(e) != 0) {
+        // The outcome does not exist here (a type change to fewer outcomes): no evidence.
+        SetValueFlags(GetValueFlags() & ~(kEvidence | kPropagatedEvidence));
+        return;
+    }
+    evidenceOutcomes_ = OwnOutcomeCount();
+    if (user) SetValueFlags((GetValueFlags() & ~kPropagatedEvidence) | kEvidence);
+}

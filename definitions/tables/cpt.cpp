@@ -1,0 +1,401 @@
+#include "definitions/tables/cpt.h"
+
+#include <algorithm>
+
+#include "core/base/error_log.h"
+#include "core/node/extra_definition.h"
+#include "core/network/network.h"
+#include "core/node/node.h"
+#include "core/node/node_cost.h"
+#include "definitions/support/outcome_ids.h"
+#include "definitions/tables/table.h"
+
+namespace {
+
+// Source types of a conversion, by what is taken from them.
+bool TakesNothing(int type) {
+    return type == 0 || type == 4 || type == 1028;
+}
+bool IsGate(int type) {
+    return type == 50 || type == 82;
+}
+bool IsNoisy(int type) {
+    return type == 146 || type == 274;
+}
+
+}  // namespace
+
+KVR_cpt::KVR_cpt(int handle, KVR_network* net) : KVR_nodeDefinition(handle, net) {
+    KVR_cpt::RebuildFromParents();
+    KVR_cpt::CheckReadiness(0);
+}
+
+KVR_cpt::KVR_cpt(const KVR_cpt& other) : KVR_nodeDefinition(other) {
+    // The copy is rebuilt against the node's current parents and takes the source's numbers
+    // when they fit. It tells no network: the one it is linked to still is the source's,
+    // whose values a copy must leave valid.
+    if (other.IsReady() && KVR_cpt::ConvertContent(const_cast<KVR_cpt*>(&other)) == 0) {
+        KVR_cpt::CheckReadiness(1);
+        KVR_cpt::CheckConsistency(1);
+    }
+    KVR_cpt::CheckReadiness(0);
+}
+
+KVR_cpt::~KVR_cpt() {
+    KVR_cpt::CleanUp(0);
+}
+
+int KVR_cpt::CleanUp(int deep) {
+    if (deep) {
+        ids_.CleanUp(1);
+        table_.CleanUp();
+    }
+    return KVR_cpt::CheckReadiness(0);
+}
+
+int KVR_cpt::CheckReadiness(int deep) {
+    if (deep) ids_.CheckReadiness(1);
+    int n = ids_.NumItems();
+    int own = table_.OwnDimension();
+    SetReadyBit(ids_.IsReady() && n >= 1 && own >= 0 &&
+                table_.Matrix().GetSizeOfDimension(own) == n);
+    return 0;
+}
+
+int KVR_cpt::CheckConsistency(int deep) {
+    if (deep) {
+        ids_.CheckConsistency(1);
+        if (!ids_.IsConsistent()) {
+            ClearConsistent();
+            return 0;
+        }
+    }
+    const KVR_Dmatrix& m = table_.Matrix();
+    int count = m.GetNumberOfItems();
+    int run = count > 0 ? m.GetSizeOfDimension(table_.OwnDimension()) : 1;
+    const double* cells = m.GetItems().Items();
+    bool consistent = true;
+    for (int start = 0; consistent && start < count; start += run) {
+        double sum = 0.0;
+        for (int j = 0; j < run; ++j) {
+            if (!(cells[start + j] >= 0.0)) consistent = false;
+            sum += cells[start + j];
+        }
+        if (!(sum >= kLowestColumnSum && sum <= kHighestColumnSum)) consistent = false;
+    }
+    SetConsistentBit(consistent);
+    return 0;
+}
+
+// ---- parents ----
+
+int KVR_cpt::FinishParentEdit() {
+    return table_.Matrix().Normalize();
+}
+
+int KVR_cpt::AddParent(int parent) {
+    if (!IsReady()) return kNotReady;
+    int status = table_.AddParent(GetNetwork(), GetHandle(), parent);
+    if (status) return status;
+    FinishParentEdit();
+    return CheckReadiness(0);
+}
+
+int KVR_cpt::RemoveParent(int parent) {
+    if (!IsReady()) return kNotReady;
+    int status = table_.RemoveParent(GetNetwork(), GetHandle(), parent);
+    CheckReadiness(0);
+    return status;
+}
+
+int KVR_cpt::AbsorbParentEvidence(int parent) {
+    if (!KVR_parentTable::HoldsEvidence(GetNetwork(), parent)) return kOutOfRange;
+    if (!IsReady()) return kNotReady;
+    int status = table_.AbsorbParentEvidence(GetNetwork(), GetHandle(), parent);
+    CheckReadiness(0);
+    return status;
+}
+
+int KVR_cpt::MarginalizeParent(int parent) {
+    int status = table_.MarginalizeParent(GetNetwork(), GetHandle(), parent);
+    CheckReadiness(0);
+    return status;
+}
+
+int KVR_cpt::ParentOutcomeInserted(int parent, int pos) {
+    if (!IsReady()) return kNotReady;
+    bool indexed = table_.DimensionOf(parent) >= 0;
+    int status = table_.ParentOutcomeInserted(GetNetwork(), GetHandle(), parent, pos);
+    if (status) return status;
+    if (indexed) FinishParentEdit();
+    return CheckReadiness(0);
+}
+
+int KVR_cpt::ParentOutcomeRemoved(int parent, int pos) {
+    if (!IsReady()) return kNotReady;
+    int status = table_.ParentOutcomeRemoved(GetNetwork(), GetHandle(), parent, pos);
+    CheckReadiness(0);
+    return status;
+}
+
+int KVR_cpt::ParentOutcomesReordered(int parent, const KVR_intArray& order) {
+    if (!IsReady()) return kNotReady;
+    return table_.ParentOutcomesReordered(GetNetwork(), GetHandle(), parent, order);
+}
+
+int KVR_cpt::ReorderParents(const KVR_intArray& order) {
+    return table_.ReorderParents(GetNetwork(), GetHandle(), order);
+}
+
+int KVR_cpt::RemoveInvalidParents() {
+    if (table_.DropUnusableParents(GetNetwork(), GetHandle(), ids_.NumItems())) {
+        RebuildFromParents();
+        SendEvent(KVR_network::kEventStructureChanged);
+    }
+    return 0;
+}
+
+int KVR_cpt::RebuildFromParents() {
+    while (ids_.NumItems() < 2) {
+        int status = ids_.AddUnique("State", ids_.NumItems());
+        if (status) return status;
+    }
+    int status = table_.Reset(ids_.NumItems(), 0.0);
+    if (status) return status;
+    table_.Matrix().Normalize();
+    CheckReadiness(0);
+    OfferParents(GetNetwork(), GetHandle(), [this](int p) { return AddParent(p); });
+    return 0;
+}
+
+int KVR_cpt::GetSize() {
+    return table_.NumberOfItems();
+}
+
+// ---- conversion ----
+
+int KVR_cpt::CopyFrom(KVR_nodeDefinition* src) {
+    return ConvertFrom(src);
+}
+
+int KVR_cpt::ConvertFrom(KVR_nodeDefinition* src) {
+    if (!src || !src->IsReady()) return kNotReady;
+    if (src == this) return 0;
+    int status = ConvertContent(src);
+    return status ? status : FinishConversion();
+}
+
+int KVR_cpt::FinishConversion() {
+    CheckReadiness(1);
+    CheckConsistency(1);
+    SendEvent(KVR_network::kEventStructureChanged);
+    return 0;
+}
+
+int KVR_cpt::ConvertContent(KVR_nodeDefinition* src) {
+    int type = src->GetType();
+    bool known = TakesNothing(type) || type == KVR_table::kType || type == 17 || type == 18 ||
+                 type == 20 || IsGate(type) || IsNoisy(type) || type == 520;
+    // Refusals come before anything changes: the definition keeps what it holds.
+    if (!known) return kOutOfRange;
+    KVR_network* net = src->GetNetwork();
+    if (IsGate(type) && net && net->NumberOfParents(src->GetHandle()) > 0) return kOutOfRange;
+
+    CleanUp(1);
+    KVR_nodeDefinition::ConvertFrom(src);
+    int status = 0;
+    if (type == 17) {
+        CopyOutcomeIds(src);
+        if (net) net->RemoveAllParents(GetHandle());
+    } else if (type == 18 || type == 20 || IsNoisy(type)) {
+        CopyOutcomeIds(src);
+    } else if (IsGate(type)) {
+        ids_.Add("True");
+        ids_.Add("False");
+    }
+    // Sources that give no outcomes (an equation, a utility) leave the two generated ones of
+    // the rebuild: a node without outcomes would be dropped by the network's readiness check.
+    if ((status = RebuildFromParents()) != 0) return status;
+    if (type == KVR_table::kType) return TakeUtilities(src);
+    if (type == 18 || type == 20 || IsNoisy(type)) return TakeTableOf(src);
+    return 0;
+}
+
+int KVR_cpt::CopyOutcomeIds(KVR_nodeDefinition* src) {
+    KVR_idArray* names = src->GetOutcomesNames();
+    KVR_idArray copy;
+    // Names that cannot be repaired leave the ids to the rebuild, which generates them.
+    if (!names || CopyRepairedIds(*names, copy) != 0) return 0;
+    return ids_.Assign(copy);
+}
+
+int KVR_cpt::TakeTableOf(KVR_nodeDefinition* src) {
+    KVR_Dmatrix* source = src->GetDefinitionMatrixPointer();
+    if (!source || source->GetNumberOfItems() != table_.NumberOfItems()) return 0;
+    std::copy_n(source->GetItems().Items(), table_.NumberOfItems(), table_.Items().Items());
+    return 0;
+}
+
+int KVR_cpt::TakeUtilities(KVR_nodeDefinition* src) {
+    KVR_doubleArray* utilities = nullptr;
+    if (src->GetDefinitionItems(&utilities) != 0 || !utilities) return 0;
+    int columns = GetNumberOfColumns();
+    int count = utilities->GetSize();
+    double mn = 0.0;
+    double mx = 0.0;
+    // Without utilities to go by the columns stay uniform.
+    if (count != columns || !KVR_table::FindRange(*utilities, mn, mx)) return 0;
+    double range = mx - mn;
+    if (range == 0.0) range = 1.0;
+    double* cells = table_.Items().Items();
+    for (int i = 0; i < columns; ++i) {
+        double u = (*utilities)[i];
+        if (KVR_table::IsUnset(u)) continue;  // no utility: the column stays uniform
+        double first = (u - mn) / range;
+        cells[2 * i] = first;
+        cells[2 * i + 1] = 1.0 - first;
+    }
+    return 0;
+}
+
+// ---- outcomes ----
+
+int KVR_cpt::AddOutcome(const char* name) {
+    if (!IsReady()) return kNotReady;
+    return InsertOutcome(ids_.NumItems(), name);
+}
+
+int KVR_cpt::InsertOutcome(int pos, const char* name) {
+    if (!IsReady()) return kNotReady;
+    if (pos < 0 || pos > ids_.NumItems()) return kOutOfRange;
+    int status = table_.InsertOwnOutcome(pos);
+    if (status) return status;
+    if (ids_.Insert(pos, name) != 0) status = ids_.InsertUnique("State", ids_.NumItems(), pos);
+    if (status) {
+        table_.RemoveOwnOutcome(pos);
+        return status;
+    }
+    return NotifyOutcomeAdded(pos);
+}
+
+int KVR_cpt::RemoveOutcome(int pos) {
+    if (!IsReady()) return kNotReady;
+    if (ids_.NumItems() < 3 || pos < 0 || pos >= ids_.NumItems()) return kOutOfRange;
+    int status = table_.RemoveOwnOutcome(pos);
+    if (status) return status;
+    return NotifyOutcomeDeleted(pos, ids_);
+}
+
+int KVR_cpt::GetNumberOfOutcomes() {
+    return ids_.NumItems();
+}
+
+int KVR_cpt::RenameOutcome(int pos, const char* name) {
+    if (!IsReady()) return kNotReady;
+    if (pos < 0 || pos >= ids_.NumItems()) return kOutOfRange;
+    return ids_.SetString(pos, name);
+}
+
+int KVR_cpt::RenameOutcomes(const KVR_stringArray& names) {
+    if (!IsReady()) return kNotReady;
+    int status = RenameIds(ids_, names);
+    return status ? status : CheckReadiness(0);
+}
+
+KVR_idArray* KVR_cpt::GetOutcomesNames() {
+    return &ids_;
+}
+
+int KVR_cpt::ChangeOrderOfOutcomes(const KVR_intArray& order) {
+    int n = ids_.NumItems();
+    if (PermutationLength(order, n, n) < 0) return kOutOfRange;
+    int status = table_.ReorderOwnOutcomes(order);
+    if (status) return status;
+    if ((status = ids_.ChangeOrder(order)) != 0) {
+        // The ids refused after the table moved: put the table back.
+        KVR_intArray inverse(n);
+        for (int i = 0; i < n; ++i) inverse[order[i]] = i;
+        inverse.SetNumberOfItems(n);
+        table_.ReorderOwnOutcomes(inverse);
+        return status;
+    }
+    return NotifyOutcomesReordered(order);
+}
+
+int KVR_cpt::SetNumberOfOutcomes(int n) {
+    if (HasChildren(*this)) return kNodeHasChildren;
+    if (n <= 0) return kOutOfRange;
+    if (KVR_parentTable::CellsFor(GetNetwork(), GetHandle(), std::max(n, 2)) < 0)
+        return kOutOfMemory;
+    KVR_idArray ids;
+    if (int status = GenerateIds("State", n, ids)) return status;
+    return AdoptOutcomes(ids);
+}
+
+int KVR_cpt::SetNumberOfOutcomes(const KVR_stringArray& names) {
+    if (HasChildren(*this)) return kNodeHasChildren;
+    if (!names.IsReady()) return kNotReady;
+    KVR_idArray ids;
+    if (CopyRepairedIds(names, ids) != 0) return SetNumberOfOutcomes(names.NumItems());
+    if (KVR_parentTable::CellsFor(GetNetwork(), GetHandle(), std::max(ids.NumItems(), 2)) < 0)
+        return kOutOfMemory;
+    return AdoptOutcomes(ids);
+}
+
+int KVR_cpt::AdoptOutcomes(KVR_idArray& ids) {
+    CleanUp(1);
+    int status = ids_.Assign(ids);
+    if (status) return status;
+    if ((status = RebuildFromParents()) != 0) return status;
+    return FollowNewOutcomes(*this);
+}
+
+// ---- numbers ----
+
+int KVR_cpt::GetNumberOfColumns() const {
+    int own = table_.OwnDimension();
+    if (own < 0) return 0;
+    return table_.NumberOfItems() / table_.Matrix().GetSizeOfDimension(own);
+}
+
+int KVR_cpt::GetDefinitionItems(KVR_doubleArray** out) {
+    if (!out) return kOutOfRange;
+    *out = &table_.Items();
+    return 0;
+}
+
+int KVR_cpt::GetDefinitionMatrix(KVR_Dmatrix** out) {
+    if (!out) return kOutOfRange;
+    *out = &table_.Matrix();
+    return 0;
+}
+
+int KVR_cpt::SetDefinitionMatrix(const KVR_Dmatrix& m) {
+    return table_.SetMatrix(m);
+}
+
+int KVR_cpt::SetDefinitionItems(const KVR_doubleArray& items) {
+    return table_.SetItems(items);
+}
+
+int KVR_cpt::SetProbabilities(const KVR_doubleArray& values) {
+    if (!IsReady()) return kNotReady;
+    int status = table_.SetItems(values);
+    if (status) return status;
+    CheckReadiness(1);
+    CheckConsistency(1);
+    SendEvent(KVR_network::kEventNumbersChanged);
+    return 0;
+}
+
+void KVR_cpt::CopyTableTo(KVR_nodeDefinition* target) {
+    auto* cpt = dynamic_cast<KVR_cpt*>(target);
+    if (!cpt || cpt == this) return;
+    // A table of another shape would break the target's tie to its parents.
+    if (!cpt->table_.Matrix().IsSameSize(table_.Matrix())) return;
+    cpt->table_.Matrix().Assign(table_.Matrix());
+}
+
+void KVR_cpt::SendEvent(int event) {
+    if (GetNetwork()) GetNetwork()->OnNodeChanged(GetHandle(), event);
+}

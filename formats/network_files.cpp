@@ -1,0 +1,89 @@
+// The network's model-file operations: a speaker is made for the one call from the format
+// table, and a read prepares the network (emptied, notifications silenced, graph tests relaxed
+// where the format asks for it) and checks what was loaded.
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "core/tables/dmatrix.h"
+#include "core/base/error_log.h"
+#include "core/network/network.h"
+#include "core/base/status_codes.h"
+#include "formats/file_format.h"
+#include "formats/format_table.h"
+
+namespace {
+
+// Puts the change-event mask back and clears the load flags on every way out of a read.
+class LoadScope {
+  public:
+    LoadScope(KVR_network& net, int loadFlags) : net_(net), savedMask_(net.GetChangeEventMask()) {
+        net_.SetChangeEventMask(0);
+        net_.SetLoadFlags(loadFlags);
+    }
+    ~LoadScope() {
+        net_.SetChangeEventMask(savedMask_);
+        net_.SetLoadFlags(0);
+    }
+    LoadScope(const LoadScope&) = delete;
+    LoadScope& operator=(const LoadScope&) = delete;
+
+  private:
+    KVR_network& net_;
+    int savedMask_;
+};
+
+// The table cells a read may build in all. A table read from a file has its numbers in it,
+// at least a few bytes each, so a file of n bytes describes far fewer than 16 n cells; the
+// floor leaves room for the default tables of files that give no numbers. What is left out
+// is a file of a few bytes that declares gigabytes of tables.
+long long ReadBudgetFor(const char* path) {
+    constexpr long long kFloorCells = 1LL << 24;
+    std::error_code error;
+    auto bytes = path ? std::filesystem::file_size(path, error) : 0;
+    if (error) bytes = 0;
+    return kFloorCells + 16 * static_cast<long long>(bytes);
+}
+
+}  // namespace
+
+KVR_fileFormat* KVR_network::CreateSpeaker(const char* path, int& formatCode) {
+    return KVR_CreateSpeakerFor(this, path, formatCode);
+}
+
+int KVR_network::ReadFile(const char* path, int formatCode, void* extension) {
+    std::unique_ptr<KVR_fileFormat> speaker(CreateSpeaker(path, formatCode));
+    if (!speaker) return kOutOfRange;
+    if (extension) speaker->SetExtension(extension);
+    Clear();
+
+    int result;
+    {
+        int flags = kLoading;
+        if (speaker->SkipsIdCheckOnRead()) flags |= kSkipIdTest;
+        if (speaker->SkipsCycleCheckOnRead()) flags |= kSkipCycleTest;
+        LoadScope scope(*this, flags);
+        KVR_Dmatrix::GrowthBudget budget(ReadBudgetFor(path));
+        result = speaker->ReadFile(path);
+        speaker.reset();
+    }
+    if (result != kNoError) return result;
+
+    // Nodes that never became complete (no type, say) are dropped; the first inconsistent
+    // node is logged. Neither changes the answer of the read.
+    CheckReadiness(1);
+    CheckConsistency(1);
+    return kNoError;
+}
+
+int KVR_network::WriteFile(const char* path, int formatCode, void* extension) {
+    // Only the caller's code is refused: a ".dxp" name under code 0 reaches the KI speaker,
+    // which writes the older text layout.
+    if (formatCode == kFormatKi)
+        return KVR_errorLog::Instance()->ReportError(kOutOfRange,
+                                                     "Writing to KI file format not supported.");
+    std::unique_ptr<KVR_fileFormat> speaker(CreateSpeaker(path, formatCode));
+    if (!speaker) return kOutOfRange;
+    if (extension) speaker->SetExtension(extension);
+    return speaker->WriteFile(path);
+}
