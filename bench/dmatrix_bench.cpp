@@ -93,5 +93,3 @@ void BM_AddDimension(benchmark::State& state) {
 BENCHMARK(BM_AddDimension)->Arg(0)->Arg(1)->Arg(2);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -5,6 +5,8 @@
 
 #include <new>
 
+#include "vorne.h"
+
 namespace {
 
 constexpr jint kJniVersion = 0x10004;  // JNI 1.4
@@ -72,6 +74,7 @@ jboolean Update(BridgeContext& context, JNIEnv* env, jobject self, const UpdateA
 #define VORNE_EXPORT extern "C" JNIEXPORT
 
 VORNE_EXPORT jint JNICALL JNI_OnLoad(JavaVM*, void*) {
+    KVR_InitializeEngine();
     return kJniVersion;
 }
 

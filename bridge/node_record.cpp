@@ -1,4 +1,5 @@
 #include "bridge/node_record.h"
+#include "core/network/definition_types.h"
 
 #include <algorithm>
 #include <string>
@@ -14,12 +15,6 @@
 
 namespace {
 
-constexpr int kTypeCpt = 18;
-constexpr int kTypeTruthTable = 20;
-constexpr int kTypeNoisyMax = 146;
-constexpr int kTypeList = 17;
-constexpr int kTypeTable = 8;
-constexpr int kTypeMau = 520;
 constexpr int kAuxiliary = 2;
 
 int CheckRole(int n, const char* warning) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "vorne.h"
 #include "core/network/network.h"
 #include "formats/format_table.h"
 
@@ -18,6 +19,11 @@ std::string ScratchPath(const char* what) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    KVR_InitializeEngine();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string input = ScratchPath("in");

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "vorne.h"
 #include "core/base/array.h"
 #include "formats/file_format.h"
 #include "formats/text/lexical_analizer.h"
@@ -60,6 +61,11 @@ void ReadStatements(const std::string& path) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    KVR_InitializeEngine();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;

@@ -1,4 +1,6 @@
 #include "core/cases/evidence_case.h"
+#include "core/temporal/temporal_types.h"
+#include "core/network/definition_types.h"
 
 #include <algorithm>
 #include <set>
@@ -9,12 +11,6 @@
 #include "core/base/status_codes.h"
 
 namespace {
-
-constexpr int kPlate = 3;
-
-bool IsContinuousType(int type) {
-    return type == 4 || type == 1028;
-}
 
 // The new position of an outcome after a reorder (new outcome k = old outcome order[k]), -2
 // when order does not hold it.
@@ -55,7 +51,7 @@ bool KVR_evidenceCase::IsNode(int node) const {
 }
 
 bool KVR_evidenceCase::IsPlate(int node) const {
-    return network_ && network_->GetDynamicType(node) == kPlate;
+    return network_ && network_->GetDynamicType(node) == kTemporalPlate;
 }
 
 int KVR_evidenceCase::IsValidOutcome(int node, int outcome) const {
@@ -238,8 +234,8 @@ void KVR_evidenceCase::OnDefinitionTypeChanged(int node, int oldType) {
     int i = FindEvidence(node);
     if (i < 0) return;
     int newType = KVR_nodePart::DefinitionTypeOf(network_, node);
-    bool wasContinuous = IsContinuousType(oldType);
-    if (wasContinuous != IsContinuousType(newType)) return RemoveRecord(node);
+    bool wasContinuous = IsEquationType(oldType);
+    if (wasContinuous != IsEquationType(newType)) return RemoveRecord(node);
     if (wasContinuous) return;
     if (KVR_nodePart::OutcomeCountOf(network_, node) < 2) return RemoveRecord(node);
     // Outcomes the new definition does not have cannot stay observed.
@@ -254,8 +250,8 @@ void KVR_evidenceCase::OnDynamicTypeChanged(int node, int oldType) {
     if (i < 0) return;
     CaseEvidenceItem& item = evidence_[static_cast<size_t>(i)];
     // Only a change into or out of plate moves outcomes between the record and its slices.
-    if (oldType != kPlate && !IsPlate(node)) return;
-    if (oldType != kPlate) {
+    if (oldType != kTemporalPlate && !IsPlate(node)) return;
+    if (oldType != kTemporalPlate) {
         if (item.outcome < 0) return;
         item.slices.assign(1, {0, item.outcome});
         item.outcome = -1;
@@ -298,7 +294,7 @@ void KVR_caseList::OnDefinitionTypeChanged(int node, int oldType) {
 }
 
 void KVR_caseList::OnDynamicTypeChanged(int node, int oldType) {
-    if (oldType != kPlate && (!network_ || network_->GetDynamicType(node) != kPlate)) return;
+    if (oldType != kTemporalPlate && (!network_ || network_->GetDynamicType(node) != kTemporalPlate)) return;
     ForEachCase([&](KVR_evidenceCase& c) { c.OnDynamicTypeChanged(node, oldType); });
 }
 

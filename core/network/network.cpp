@@ -11,7 +11,6 @@
 #include "core/node/node.h"
 #include "core/values/node_value.h"
 #include "core/network/submodel.h"
-#include "inference/hybrid_sampling.h"
 
 namespace {
 constexpr const char* kUnnamed = "Unnamed";
@@ -247,20 +246,8 @@ int KVR_network::SetEpisParams(const KVR_episParams& p) {
 
 // ---- inference kept by the network ----
 
-int KVR_network::RunContinuousAlgorithm() {
-    switch (continuousAlgorithm_) {
-        case 13:
-            return RunHybridSampling13(*this);
-        case 14:
-            return RunHybridSampling14(*this);
-        case 15:
-            return RunHybridSampling15(*this);
-        case 16:
-            return RunHybridSampling16(*this);
-        default:
-            return kOutOfRange;
-    }
-}
+// RunContinuousAlgorithm and UpdateBeliefs forward to the installed entries:
+// inference_entries.cpp.
 
 int KVR_network::ClearPropagatedEvidence() {
     for (int h = GetFirstNode(); h >= 0; h = GetNextNode(h))

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/network/definition_types.h"
 #include "core/values/belief_vector.h"
 #include "core/values/expected_utility.h"
 #include "core/values/list_of_decisions.h"
@@ -9,39 +10,29 @@
 #include "core/node/node_definition.h"
 #include "core/values/node_value.h"
 #include "core/base/status_codes.h"
-#include "definitions/gates/cast.h"
-#include "definitions/tables/cpt.h"
-#include "definitions/gates/demorgan.h"
-#include "definitions/tables/list.h"
-#include "definitions/ci/noisy_adder.h"
-#include "definitions/ci/noisy_max.h"
-#include "definitions/tables/table.h"
-#include "definitions/tables/truth_table.h"
-
 namespace {
 
-// One row per definition type code. A definition class is added by naming it in its row, e.g.
-//   {18, "CPT", true, 3, &MakeDefinitionOf<KVR_cpt>, &CopyDefinitionOf<KVR_cpt>},
-// (and its header included above). A row without a maker answers -51 until then.
+// One row per definition type code: the facts of the code. The maker and copier are filled
+// at engine start by the definitions layer (KVR_RegisterDefinitionClasses); a row without a
+// maker answers -51 until its class is built.
+constexpr unsigned kTableParent = kTraitIndexesChildTables;
 KVR_definitionType g_definitions[] = {
-    {18, "CPT", true, 3, &MakeDefinitionOf<KVR_cpt>, &CopyDefinitionOf<KVR_cpt>},
-    {20, "TRUTHTABLE", true, 3, &MakeDefinitionOf<KVR_truthTable>,
-     &CopyDefinitionOf<KVR_truthTable>},
-    {17, "LIST", true, 6, &MakeDefinitionOf<KVR_list>, &CopyDefinitionOf<KVR_list>},
-    {8, "TABLE", true, 4, &MakeDefinitionOf<KVR_table>, &CopyDefinitionOf<KVR_table>},
-    {146, "NOISY_MAX", true, 3, &MakeDefinitionOf<KVR_noisyMAX>, &CopyDefinitionOf<KVR_noisyMAX>},
-    {274, "NOISY_ADDER", true, 3, &MakeDefinitionOf<KVR_noisyAdder>,
-     &CopyDefinitionOf<KVR_noisyAdder>},
-    {520, "MAU", true, 7, nullptr, nullptr},  // KVR_mau
-    {50, "CAST", true, 3, &MakeDefinitionOf<KVR_cast>, &CopyDefinitionOf<KVR_cast>},
-    {82, "DEMORGAN", true, 3, &MakeDefinitionOf<KVR_demorgan>, &CopyDefinitionOf<KVR_demorgan>},
-    {4, "EQUATION", false, 8, nullptr, nullptr},  // KVR_equation
+    {kTypeCpt, "CPT", true, 3, nullptr, nullptr, kTableParent},
+    {kTypeTruthTable, "TRUTHTABLE", true, 3, nullptr, nullptr, kTableParent},
+    {kTypeList, "LIST", true, 6, nullptr, nullptr, kTableParent},
+    {kTypeTable, "TABLE", true, 4, nullptr, nullptr, kTraitUtility},
+    {kTypeNoisyMax, "NOISY_MAX", true, 3, nullptr, nullptr, kTableParent | kTraitNoisy},
+    {kTypeNoisyAdder, "NOISY_ADDER", true, 3, nullptr, nullptr, kTableParent | kTraitNoisy},
+    {kTypeMau, "MAU", true, 7, nullptr, nullptr, kTraitUtility},
+    {kTypeCast, "CAST", true, 3, nullptr, nullptr, kTraitGate},
+    {kTypeDeMorgan, "DEMORGAN", true, 3, nullptr, nullptr, kTraitGate},
+    {kTypeEquation, "EQUATION", false, 8, nullptr, nullptr, kTraitEquation},
     // The simultaneous-equation definition has no copy: a node holding one is dropped from a
     // copied network by its readiness check.
-    {1028, "EQUATION_SCC", false, 8, nullptr, nullptr},  // KVR_equationSCC
-    {2064, "DCHILDHPARENT", true, 3, nullptr, nullptr},  // KVR_defDchildHparent
-    {4098, "DISTRIBUTION", true, 9, nullptr, nullptr},   // KVR_defDistribution
-    {4100, "HEQUATION", true, 9, nullptr, nullptr},      // KVR_defHEquation
+    {kTypeEquationScc, "EQUATION_SCC", false, 8, nullptr, nullptr, kTraitEquation},
+    {kTypeDchildHparent, "DCHILDHPARENT", true, 3, nullptr, nullptr, kTraitHybrid},
+    {kTypeDistribution, "DISTRIBUTION", true, 9, nullptr, nullptr, kTraitHybrid},
+    {kTypeHequation, "HEQUATION", true, 9, nullptr, nullptr, kTraitHybrid},
 };
 
 // One row per value type. The continuous value (9) has no copy, like the simultaneous
@@ -83,7 +74,19 @@ int Replace(Row* row, Make make, Copy copy, Make* oldMake, Copy* oldCopy) {
     return 0;
 }
 
+bool HasTrait(int type, unsigned trait) {
+    const KVR_definitionType* row = FindRow(g_definitions, type);
+    return row && (row->traits & trait) != 0;
+}
+
 }  // namespace
+
+bool IndexesChildTables(int type) { return HasTrait(type, kTraitIndexesChildTables); }
+bool IsEquationType(int type) { return HasTrait(type, kTraitEquation); }
+bool IsUtilityType(int type) { return HasTrait(type, kTraitUtility); }
+bool IsNoisyType(int type) { return HasTrait(type, kTraitNoisy); }
+bool IsGateType(int type) { return HasTrait(type, kTraitGate); }
+bool IsHybridType(int type) { return HasTrait(type, kTraitHybrid); }
 
 const KVR_definitionType* KVR_typeFactory::FindDefinitionType(int code) {
     return FindRow(g_definitions, code);

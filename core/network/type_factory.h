@@ -1,7 +1,9 @@
-// KVR_typeFactory: the engine's table of definition type codes (keyword, value type, and the
-// class that makes and copies each definition) and of node value types. KVR_node makes and
-// copies its definition and value through it. A definition or value class enters the engine by
-// filling its row in type_factory.cpp; tests may register classes of their own at run time.
+// KVR_typeFactory: the engine's table of definition type codes (keyword, value type, traits,
+// and the class that makes and copies each definition) and of node value types. KVR_node makes
+// and copies its definition and value through it. The facts of each code live in
+// type_factory.cpp; the definition classes, which sit in a layer above, fill in their makers
+// at engine start (definitions/definition_classes.cpp); tests may register classes of their
+// own at run time.
 #pragma once
 
 #include <new>
@@ -40,6 +42,7 @@ struct KVR_definitionType {
     int valueType;  // the value class a node of this type gets
     KVR_definitionMaker make;
     KVR_definitionCopier copy;  // null: the type has no copy
+    unsigned traits = 0;        // KVR_typeTrait bits, asked through definition_types.h
 };
 
 struct KVR_valueType {

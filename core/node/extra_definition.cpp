@@ -1,4 +1,5 @@
 #include "core/node/extra_definition.h"
+#include "core/network/definition_types.h"
 
 #include <unordered_set>
 
@@ -8,8 +9,6 @@
 
 namespace {
 
-constexpr int kUtilityType = 8;
-constexpr int kMauType = 520;
 
 const char* TextOrEmpty(const char* text) {
     return text ? text : "";
@@ -77,7 +76,7 @@ void KVR_extraDefinition::SetFlags(unsigned char r, unsigned char m, unsigned ch
 
 int KVR_extraDefinition::ExpectedEntries() const {
     int type = OwnDefinitionType();
-    return type == kUtilityType || type == kMauType ? 0 : OwnOutcomeCount();
+    return type == kTypeTable || type == kTypeMau ? 0 : OwnOutcomeCount();
 }
 
 bool KVR_extraDefinition::ListsHold(int entries) const {
@@ -163,7 +162,7 @@ int KVR_extraDefinition::OnOutcomeAdded(int pos) {
 
 int KVR_extraDefinition::OnOutcomeDeleted(int pos) {
     int type = OwnDefinitionType();
-    if (type == kUtilityType || type == kMauType) return CheckReadiness(0);
+    if (type == kTypeTable || type == kTypeMau) return CheckReadiness(0);
     int fit = FitBefore(ExpectedEntries() + 1);
     if (fit != kApply) return fit ? fit : CheckReadiness(0);
     if (pos < 0 || pos >= Entries()) return kOutOfRange;

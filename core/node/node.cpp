@@ -1,4 +1,5 @@
 #include "core/node/node.h"
+#include "core/network/definition_types.h"
 
 #include "core/base/error_log.h"
 #include "core/node/extra_definition.h"
@@ -89,6 +90,10 @@ KVR_header* KVR_node::Header() const {
     return info_ ? &info_->GetHeader() : nullptr;
 }
 
+bool KVR_node::AgreesToIdChange(const char* oldId, const char* newId) {
+    return !network_ || network_->CheckIdChange(handle_, oldId, newId);
+}
+
 const char* KVR_node::GetId() const {
     return info_ ? info_->GetHeader().GetId() : nullptr;
 }
@@ -122,7 +127,7 @@ int KVR_node::SetNetwork(KVR_network* net) {
 
 int KVR_node::CreateDefinition(int type) {
     definition_.reset();
-    if (type == 0) return 0;
+    if (type == kTypeNone) return 0;
     KVR_nodeDefinition* made = nullptr;
     int status = KVR_typeFactory::CreateDefinition(type, handle_, network_, made);
     definition_.reset(made);
@@ -132,7 +137,7 @@ int KVR_node::CreateDefinition(int type) {
 
 int KVR_node::CreateValue(int type) {
     value_.reset();
-    if (type == 0) return 0;
+    if (type == kTypeNone) return 0;
     KVR_nodeValue* made = nullptr;
     int status = KVR_typeFactory::CreateValue(type, handle_, network_, made);
     value_.reset(made);
@@ -142,7 +147,7 @@ int KVR_node::CreateValue(int type) {
 int KVR_node::CopyDefinition(KVR_nodeDefinition* src) {
     if (src && !src->IsReady()) return kNotReady;
     definition_.reset();
-    if (!src || src->GetType() == 0) return 0;
+    if (!src || src->GetType() == kTypeNone) return 0;
     KVR_nodeDefinition* made = nullptr;
     int status = KVR_typeFactory::CopyDefinition(*src, made);
     definition_.reset(made);
@@ -154,7 +159,7 @@ int KVR_node::CopyDefinition(KVR_nodeDefinition* src) {
 int KVR_node::CopyValue(KVR_nodeValue* src) {
     if (src && !src->IsReady()) return kNotReady;
     value_.reset();
-    if (!src || src->GetType() == 0) return 0;
+    if (!src || src->GetType() == kTypeNone) return 0;
     KVR_nodeValue* made = nullptr;
     int status = KVR_typeFactory::CopyValue(*src, made);
     value_.reset(made);

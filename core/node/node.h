@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "core/base/object.h"
+#include "core/records/header.h"
 
 class KVR_extraDefinition;
-class KVR_header;
 class KVR_intArray;
 class KVR_network;
 class KVR_nodeCost;
@@ -17,7 +17,7 @@ class KVR_nodeDefinition;
 class KVR_nodeInfo;
 class KVR_nodeValue;
 
-class KVR_node : public KVR_object {
+class KVR_node : public KVR_object, public KVR_headerOwner {
   public:
     static constexpr int kMainSubmodel = 0x4000;
 
@@ -37,6 +37,9 @@ class KVR_node : public KVR_object {
     const char* GetId() const;
     int SetId(const char* id);
     KVR_header* Header() const;
+    // The network checks that the identifier is unique among nodes and submodels and tells
+    // the children's definitions.
+    bool AgreesToIdChange(const char* oldId, const char* newId) override;
 
     KVR_nodeInfo* GetInfo() const { return info_.get(); }
     KVR_nodeDefinition* GetDefinition() const { return definition_.get(); }

@@ -1,11 +1,11 @@
 #include "core/node/node_cost.h"
+#include "core/network/definition_types.h"
 
 #include "core/base/double_array.h"
 #include "core/base/error_log.h"
 #include "core/network/network.h"
 
 namespace {
-constexpr int kUtilityType = 8;
 constexpr int kNoFocus = -1;
 }  // namespace
 
@@ -131,7 +131,7 @@ int KVR_nodeCost::AddParent(int parent) {
 int KVR_nodeCost::RemoveParent(int parent) {
     if (!IsReady()) return kNotReady;
     int type = ParentType(parent);
-    if (type == kUtilityType) return kOutOfRange;
+    if (type == kTypeTable) return kOutOfRange;
     if (!AcceptsParentType(type)) return CheckReadiness(0);
     Shape now = ExpectedShape(parent, 0, false);
     if (now.focusDim < 0) return kOutOfRange;
@@ -144,7 +144,7 @@ int KVR_nodeCost::RemoveParent(int parent) {
 int KVR_nodeCost::AddOutcome(int parent, int pos) {
     if (!IsReady()) return kNotReady;
     int type = ParentType(parent);
-    if (type == kUtilityType) return kOutOfRange;
+    if (type == kTypeTable) return kOutOfRange;
     if (!AcceptsParentType(type)) return CheckReadiness(0);
     Shape before = ExpectedShape(parent, -1, false);
     if (before.focusDim < 0) return kOutOfRange;
@@ -165,7 +165,7 @@ int KVR_nodeCost::AddOutcome(int parent, int pos) {
 
 int KVR_nodeCost::DeleteOutcome(int parent, int pos) {
     int type = ParentType(parent);
-    if (type == kUtilityType) return kOutOfRange;
+    if (type == kTypeTable) return kOutOfRange;
     if (!AcceptsParentType(type)) return CheckReadiness(0);
     Shape before = ExpectedShape(parent, +1, false);
     if (before.focusDim < 0) return kOutOfRange;

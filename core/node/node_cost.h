@@ -10,6 +10,7 @@
 #pragma once
 
 #include "core/tables/dmatrix.h"
+#include "core/network/definition_types.h"
 #include "core/node/node_part.h"
 
 class KVR_doubleArray;
@@ -53,7 +54,7 @@ class KVR_nodeCost : public KVR_nodePart {
     const KVR_Dmatrix& GetCosts();
 
     // True for the definition types a cost parent may have.
-    static bool AcceptsParentType(int type) { return IsTableParentType(type); }
+    static bool AcceptsParentType(int type) { return IndexesChildTables(type); }
 
   private:
     // The shape the table must have given the cost parents, with one parent (focus) counted

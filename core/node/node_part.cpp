@@ -1,4 +1,5 @@
 #include "core/node/node_part.h"
+#include "core/network/definition_types.h"
 
 #include "core/network/network.h"
 #include "core/node/node.h"
@@ -23,6 +24,3 @@ int KVR_nodePart::OutcomeCountOf(const KVR_network* net, int h) {
     return n > 0 ? n : 0;
 }
 
-bool KVR_nodePart::IsTableParentType(int type) {
-    return type == 17 || type == 18 || type == 20 || type == 146 || type == 274;
-}

@@ -23,9 +23,6 @@ class KVR_nodePart : public KVR_object {
     // The outcome count of node h of net; 0 when there is no such node, when it has no
     // definition or when its definition keeps no outcome list.
     static int OutcomeCountOf(const KVR_network* net, int h);
-    // The types whose outcomes index the tables of their children, values and costs: decision
-    // list, CPT, truth table, noisy-MAX and noisy-adder.
-    static bool IsTableParentType(int type);
     int OwnOutcomeCount() const { return OutcomeCountOf(network_, handle_); }
     int OwnDefinitionType() const { return DefinitionTypeOf(network_, handle_); }
 

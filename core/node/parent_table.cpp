@@ -1,4 +1,5 @@
 #include "core/node/parent_table.h"
+#include "core/network/definition_types.h"
 
 #include <algorithm>
 
@@ -7,15 +8,6 @@
 #include "core/node/node_definition.h"
 #include "core/values/node_value.h"
 #include "core/base/status_codes.h"
-
-namespace {
-constexpr int kDecision = 17;
-constexpr int kUtility = 8;
-}  // namespace
-
-bool KVR_parentTable::IndexesType(int type) {
-    return type == 17 || type == 18 || type == 20 || type == 146 || type == 274;
-}
 
 int KVR_parentTable::NodeType(KVR_network* net, int h) {
     KVR_node* node = net ? net->GetNode(h) : nullptr;
@@ -54,7 +46,7 @@ int KVR_parentTable::InsertionIndex(KVR_network* net, int node, int parent) cons
 
 int KVR_parentTable::AddParent(KVR_network* net, int node, int parent) {
     if (!net || !net->IsValidNodeHandle(parent)) return kOutOfRange;
-    if (!IndexesType(NodeType(net, parent))) return kOutOfRange;
+    if (!IndexesChildTables(NodeType(net, parent))) return kOutOfRange;
     if (!net->GetParents(node)->IsInList(parent) || parents_.IsInList(parent)) return kOutOfRange;
     // A parent without outcomes could own no dimension, and one it gains later would never
     // reach this table: it is refused.
@@ -72,8 +64,9 @@ int KVR_parentTable::Gate(KVR_network* net, int node, int parent, int& dim) cons
     dim = DimensionOf(parent);
     if (dim >= 0) return 0;
     int type = NodeType(net, parent);
-    if (type == kUtility) return kOutOfRange;
-    if (IndexesType(type) && !(net && net->GetParents(node)->IsInList(parent))) return kOutOfRange;
+    if (type == kTypeTable) return kOutOfRange;
+    if (IndexesChildTables(type) && !(net && net->GetParents(node)->IsInList(parent)))
+        return kOutOfRange;
     return 0;
 }
 
@@ -110,8 +103,8 @@ int KVR_parentTable::MarginalizeParent(KVR_network* net, int node, int parent) {
     KVR_node* p = net ? net->GetNode(parent) : nullptr;
     if (!p || HoldsEvidence(net, parent)) return kOutOfRange;
     int type = p->GetType();
-    if (type == kUtility || type == kDecision) return kOutOfRange;
-    if (!IndexesType(type)) return 0;
+    if (type == kTypeTable || type == kTypeList) return kOutOfRange;
+    if (!IndexesChildTables(type)) return 0;
     int dim = DimensionOf(parent);
     if (dim < 0) return net->GetParents(node)->IsInList(parent) ? 0 : kOutOfRange;
     KVR_Dmatrix* weights = p->GetDefinition()->GetDefinitionMatrixPointer();
@@ -206,7 +199,7 @@ bool KVR_parentTable::MatchesParents(KVR_network* net, int node, int ownSize) co
     for (int i = 0; i < list.NumItems(); ++i) {
         int p = list[i];
         int n = OutcomeCount(net, p);
-        bool owns = IndexesType(NodeType(net, p)) && n > 0;
+        bool owns = IndexesChildTables(NodeType(net, p)) && n > 0;
         if (!owns) continue;
         if (d >= parents_.NumItems() || parents_[d] != p || table_.GetSizeOfDimension(d) != n)
             return false;
@@ -220,7 +213,7 @@ long long KVR_parentTable::CellsFor(KVR_network* net, int node, int ownSize) {
     if (net && net->IsValidNodeHandle(node)) {
         const KVR_intArray& list = *net->GetParents(node);
         for (int i = 0; i < list.NumItems() && cells <= KVR_Dmatrix::kMaxCells; ++i)
-            if (IndexesType(NodeType(net, list[i]))) {
+            if (IndexesChildTables(NodeType(net, list[i]))) {
                 int n = OutcomeCount(net, list[i]);
                 if (n > 0) cells *= n;
             }
@@ -236,7 +229,7 @@ bool KVR_parentTable::DropUnusableParents(KVR_network* net, int node, int ownSiz
     KVR_intArray parents(*net->GetParents(node));
     for (int i = 0; i < parents.NumItems(); ++i) {
         int p = parents[i];
-        if (IndexesType(NodeType(net, p)) && OutcomeCount(net, p) > 0) continue;
+        if (IndexesChildTables(NodeType(net, p)) && OutcomeCount(net, p) > 0) continue;
         net->RemoveArc(p, node);
     }
     // A parent whose type changed may have changed its outcome count with it.

@@ -22,9 +22,6 @@
 // a parent's type change, or after its evidence was absorbed, the types no longer tell.
 class KVR_parentTable {
   public:
-    // The types whose outcomes may index a table: decision, CPT, truth table, noisy-MAX,
-    // noisy-adder.
-    static bool IndexesType(int type);
     // The outcome count of a node, 0 when it has none (or there is no such node).
     static int OutcomeCount(KVR_network* net, int h);
     // The definition type of a node, 0 when there is no such node or definition.

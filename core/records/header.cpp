@@ -2,8 +2,6 @@
 
 #include "core/base/error_log.h"
 #include "core/base/identifier.h"
-#include "core/network/network.h"
-#include "core/node/node.h"
 #include "core/base/status_codes.h"
 
 KVR_header::KVR_header() {
@@ -31,12 +29,8 @@ int KVR_header::CheckConsistency(int) {
 int KVR_header::SetId(const char* id) {
     if (!IsValidIdentifier(id))
         return KVR_errorLog::Instance()->ReportError(kIllegalIdentifier, "Illegal identifier");
-    if (owner_) {
-        // The network checks uniqueness and tells the children before the new text is stored.
-        KVR_network* network = owner_->GetNetwork();
-        if (network && !network->CheckIdChange(owner_->GetHandle(), id_.Get(), id))
-            return kIllegalIdentifier;
-    }
+    // The owner checks and announces the change before the new text is stored.
+    if (owner_ && !owner_->AgreesToIdChange(id_.Get(), id)) return kIllegalIdentifier;
     return id_.Set(id);
 }
 

@@ -1,12 +1,22 @@
 // KVR_header: identifier, name and comment of a network, submodel or node. A node's header
-// knows its node, so that a new identifier is first agreed with the node's network (unique
-// among nodes and submodels, and announced to the children's definitions).
+// knows its owner, so that a new identifier is first agreed with the owner (for a node, its
+// network: unique among nodes and submodels, and announced to the children's definitions).
 #pragma once
 
 #include "core/base/object.h"
 #include "core/base/owned_text.h"
 
-class KVR_node;
+// What owns a header and must agree to a change of its identifier. Records sit below the
+// network in the engine, so they reach their owner only through this interface.
+class KVR_headerOwner {
+  public:
+    // Whether the identifier may change from oldId to newId; the owner announces the change
+    // to whoever must hear of it before answering true.
+    virtual bool AgreesToIdChange(const char* oldId, const char* newId) = 0;
+
+  protected:
+    ~KVR_headerOwner() = default;
+};
 
 class KVR_header : public KVR_object {
   public:
@@ -33,8 +43,8 @@ class KVR_header : public KVR_object {
     int SetName(const char* name) { return name_.Set(name); }
     int SetComment(const char* comment) { return comment_.Set(comment); }
 
-    KVR_node* GetOwner() const { return owner_; }
-    void SetOwner(KVR_node* node) { owner_ = node; }
+    KVR_headerOwner* GetOwner() const { return owner_; }
+    void SetOwner(KVR_headerOwner* owner) { owner_ = owner; }
 
     // Status form of assignment: kNotReady for a source that is not ready.
     int Assign(const KVR_header& other);
@@ -43,5 +53,5 @@ class KVR_header : public KVR_object {
     OwnedText id_;
     OwnedText name_;
     OwnedText comment_;
-    KVR_node* owner_ = nullptr;  // not owned; null for submodel and network headers
+    KVR_headerOwner* owner_ = nullptr;  // not owned; null for submodel and network headers
 };

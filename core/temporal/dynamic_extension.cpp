@@ -1,13 +1,7 @@
 #include "core/temporal/dynamic_extension.h"
+#include "core/temporal/temporal_types.h"
 
 #include "core/network/network.h"
-
-namespace {
-constexpr int kNormal = 0;
-constexpr int kAnchor = 1;
-constexpr int kTerminal = 2;
-constexpr int kPlate = 3;
-}  // namespace
 
 KVR_dynamicExtension::KVR_dynamicExtension(KVR_network* owner) : owner_(owner) {}
 
@@ -19,7 +13,7 @@ KVR_dynamicExtension::KVR_dynamicExtension(KVR_network* owner, const KVR_dynamic
       rightWidth_(other.rightWidth_) {}
 
 bool KVR_dynamicExtension::IsPlateNode(int node) const {
-    return owner_->IsValidNodeHandle(node) && owner_->GetDynamicType(node) == kPlate;
+    return owner_->IsValidNodeHandle(node) && owner_->GetDynamicType(node) == kTemporalPlate;
 }
 
 // No temporal definition exists yet, so no temporal arc either.
@@ -55,7 +49,7 @@ int KVR_dynamicExtension::SetNumberOfSlices(int n) {
 }
 
 int KVR_dynamicExtension::ValidateDynamicType(int node, int newType) {
-    if (newType < kNormal || newType > kPlate) return kInconsistentNumbers;
+    if (newType < kTemporalNormal || newType > kTemporalPlate) return kInconsistentNumbers;
     KVR_intArray parents(*owner_->GetParents(node));
     KVR_intArray children(*owner_->GetChildren(node));
     auto any = [this](const KVR_intArray& list, int a, int b, int c) {
@@ -66,16 +60,16 @@ int KVR_dynamicExtension::ValidateDynamicType(int node, int newType) {
         return false;
     };
     switch (newType) {
-        case kNormal:
-        case kAnchor:
-            if (any(parents, kPlate, kTerminal, kTerminal)) return kOutOfRange;
+        case kTemporalNormal:
+        case kTemporalAnchor:
+            if (any(parents, kTemporalPlate, kTemporalTerminal, kTemporalTerminal)) return kOutOfRange;
             break;
-        case kTerminal:
-            if (any(children, kPlate, kNormal, kAnchor)) return kOutOfRange;
+        case kTemporalTerminal:
+            if (any(children, kTemporalPlate, kTemporalNormal, kTemporalAnchor)) return kOutOfRange;
             break;
-        case kPlate:
-            if (any(parents, kTerminal, kTerminal, kTerminal) ||
-                any(children, kNormal, kAnchor, kAnchor))
+        case kTemporalPlate:
+            if (any(parents, kTemporalTerminal, kTemporalTerminal, kTemporalTerminal) ||
+                any(children, kTemporalNormal, kTemporalAnchor, kTemporalAnchor))
                 return kOutOfRange;
             break;
     }

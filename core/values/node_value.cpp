@@ -1,4 +1,5 @@
 #include "core/values/node_value.h"
+#include "core/network/definition_types.h"
 
 #include "core/tables/dmatrix.h"
 #include "core/network/network.h"
@@ -73,7 +74,7 @@ int KVR_nodeValue::AddIndexingParent(int h) {
     if (parentValue && parentValue->indexingParents_.IsInList(GetHandle())) return 0;
     KVR_Dmatrix* table = GetValueMatrixPointer();
     int n = OutcomeCountOf(net, h);
-    bool ownsDimension = table && IsTableParentType(DefinitionTypeOf(net, h)) && n >= 1;
+    bool ownsDimension = table && IndexesChildTables(DefinitionTypeOf(net, h)) && n >= 1;
     // The new dimension goes just before the value's own one, which is where the parents
     // that already own one end: counting positions in the parent list instead would misplace
     // it behind a parent recorded without a dimension.

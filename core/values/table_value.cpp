@@ -1,4 +1,5 @@
 #include "core/values/table_value.h"
+#include "core/network/definition_types.h"
 
 #include "core/network/network.h"
 #include "core/base/status_codes.h"
@@ -37,7 +38,7 @@ KVR_intArray KVR_tableValue::ExpectedSizes() const {
     for (int i = 0; i < parents.NumItems(); ++i) {
         int p = parents[i];
         int n = OutcomeCountOf(net, p);
-        if (!IsTableParentType(DefinitionTypeOf(net, p)) || n < 1) continue;
+        if (!IndexesChildTables(DefinitionTypeOf(net, p)) || n < 1) continue;
         if (cells * n > KVR_Dmatrix::kMaxCells) continue;
         cells *= n;
         sizes.Add(n);

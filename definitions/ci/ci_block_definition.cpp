@@ -1,4 +1,5 @@
 #include "definitions/ci/ci_block_definition.h"
+#include "core/network/definition_types.h"
 
 #include <algorithm>
 
@@ -148,16 +149,16 @@ int KVR_ciBlockDefinition::Convert(KVR_nodeDefinition* src, bool notify) {
     CleanUp(1);
     KVR_nodeDefinition::ConvertFrom(src);
     switch (src->GetType()) {
-        case 0:
-        case 4:
-        case 1028:
+        case kTypeNone:
+        case kTypeEquation:
+        case kTypeEquationScc:
             break;
-        case 8:
-        case 17:
-        case 18:
-        case 20:
-        case 146:
-        case 274:
+        case kTypeTable:
+        case kTypeList:
+        case kTypeCpt:
+        case kTypeTruthTable:
+        case kTypeNoisyMax:
+        case kTypeNoisyAdder:
             ci_support::TakeOutcomesFrom(src, Ids(), GetNetwork(), GetHandle());
             RebuildFromParents();
             TakeParametersFrom(src);

@@ -1,4 +1,5 @@
 #include "definitions/ci/ci_support.h"
+#include "core/network/definition_types.h"
 
 #include <algorithm>
 #include <climits>
@@ -36,8 +37,8 @@ int NewTable(int rows, int columns, KVR_Dmatrix& out) {
 }  // namespace
 
 ParentKind KindOfParent(int type) {
-    if (KVR_parentTable::IndexesType(type)) return ParentKind::kTable;
-    return type == 8 ? ParentKind::kRefused : ParentKind::kIgnored;
+    if (IndexesChildTables(type)) return ParentKind::kTable;
+    return type == kTypeTable ? ParentKind::kRefused : ParentKind::kIgnored;
 }
 
 int ParentPosition(KVR_network* net, int child, int parent) {
@@ -69,13 +70,13 @@ bool GainsFirstBlock(KVR_nodeDefinition& d, int parent) {
 }
 
 void TakeOutcomesFrom(KVR_nodeDefinition* src, KVR_idArray& ids, KVR_network* net, int handle) {
-    if (src->GetType() == 8) {
+    if (src->GetType() == kTypeTable) {
         ids.AddUnique("State", 0);
         ids.AddUnique("State", 1);
         return;
     }
     if (src->GetOutcomesNames()) ids.AssignStrings(*src->GetOutcomesNames());
-    if (src->GetType() == 17 && net) net->RemoveAllParents(handle);
+    if (src->GetType() == kTypeList && net) net->RemoveAllParents(handle);
 }
 
 // ---- BlockParents ----

@@ -5,12 +5,13 @@
 #pragma once
 
 #include <vector>
+#include "core/network/definition_types.h"
 
 #include "definitions/ci/ci_block_definition.h"
 
 class KVR_noisyAdder : public KVR_ciBlockDefinition {
   public:
-    static constexpr int kType = 274;
+    static constexpr int kType = kTypeNoisyAdder;
     static constexpr int kWeightedAverage = 0;
     static constexpr int kSingleFault = 1;
 

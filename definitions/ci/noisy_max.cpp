@@ -1,4 +1,5 @@
 #include "definitions/ci/noisy_max.h"
+#include "core/network/definition_types.h"
 
 #include <algorithm>
 
@@ -394,8 +395,8 @@ int KVR_noisyMAX::MarginalizeParent(int parent) {
     if (!node) return kOutOfRange;
     if (KVR_parentTable::HoldsEvidence(GetNetwork(), parent)) return kOutOfRange;
     int type = node->GetType();
-    if (type == 8) return kOutOfRange;
-    if (type != 18 && type != 20 && type != 146 && type != 274) return kNoError;
+    if (type == kTypeTable) return kOutOfRange;
+    if (!IndexesChildTables(type) || type == kTypeList) return kNoError;
     if (!IsReady()) return kNotReady;
     int i = FindBlock(parent);
     if (i < 0) return kNoError;
@@ -468,7 +469,7 @@ void KVR_noisyMAX::TakeParametersFrom(KVR_nodeDefinition* src) {
         return;
     }
     int type = src->GetType();
-    if (type != 18 && type != 20 && type != 274) return;
+    if (type != kTypeCpt && type != kTypeTruthTable && type != kTypeNoisyAdder) return;
     KVR_Dmatrix* table = src->GetDefinitionMatrixPointer();
     if (table && Cpt().Assign(*table) == 0) CptToCi();
 }

@@ -5,12 +5,13 @@
 #pragma once
 
 #include <vector>
+#include "core/network/definition_types.h"
 
 #include "definitions/ci/ci_block_definition.h"
 
 class KVR_noisyMAX : public KVR_ciBlockDefinition {
   public:
-    static constexpr int kType = 146;
+    static constexpr int kType = kTypeNoisyMax;
 
     KVR_noisyMAX(int handle, KVR_network* net);
     KVR_noisyMAX(const KVR_noisyMAX& other);

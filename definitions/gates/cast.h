@@ -4,10 +4,11 @@
 #pragma once
 
 #include "definitions/gates/gate_definition.h"
+#include "core/network/definition_types.h"
 
 class KVR_cast : public KVR_gateDefinition {
   public:
-    static constexpr int kType = 50;
+    static constexpr int kType = kTypeCast;
 
     KVR_cast(int handle, KVR_network* net);
     KVR_cast(const KVR_cast& other);

@@ -4,10 +4,11 @@
 #pragma once
 
 #include "definitions/gates/gate_definition.h"
+#include "core/network/definition_types.h"
 
 class KVR_demorgan : public KVR_gateDefinition {
   public:
-    static constexpr int kType = 82;
+    static constexpr int kType = kTypeDeMorgan;
     // Parent kinds.
     static constexpr int kInhibitor = 0;
     static constexpr int kRequirement = 1;

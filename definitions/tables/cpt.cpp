@@ -1,4 +1,5 @@
 #include "definitions/tables/cpt.h"
+#include "core/network/definition_types.h"
 
 #include <algorithm>
 
@@ -12,15 +13,9 @@
 
 namespace {
 
-// Source types of a conversion, by what is taken from them.
+// Source types of a conversion that give nothing to take.
 bool TakesNothing(int type) {
-    return type == 0 || type == 4 || type == 1028;
-}
-bool IsGate(int type) {
-    return type == 50 || type == 82;
-}
-bool IsNoisy(int type) {
-    return type == 146 || type == 274;
+    return type == kTypeNone || IsEquationType(type);
 }
 
 }  // namespace
@@ -194,30 +189,31 @@ int KVR_cpt::FinishConversion() {
 
 int KVR_cpt::ConvertContent(KVR_nodeDefinition* src) {
     int type = src->GetType();
-    bool known = TakesNothing(type) || type == KVR_table::kType || type == 17 || type == 18 ||
-                 type == 20 || IsGate(type) || IsNoisy(type) || type == 520;
+    bool known = TakesNothing(type) || type == kTypeTable || type == kTypeList ||
+                 type == kTypeCpt || type == kTypeTruthTable || IsGateType(type) ||
+                 IsNoisyType(type) || type == kTypeMau;
     // Refusals come before anything changes: the definition keeps what it holds.
     if (!known) return kOutOfRange;
     KVR_network* net = src->GetNetwork();
-    if (IsGate(type) && net && net->NumberOfParents(src->GetHandle()) > 0) return kOutOfRange;
+    if (IsGateType(type) && net && net->NumberOfParents(src->GetHandle()) > 0) return kOutOfRange;
 
     CleanUp(1);
     KVR_nodeDefinition::ConvertFrom(src);
     int status = 0;
-    if (type == 17) {
+    if (type == kTypeList) {
         CopyOutcomeIds(src);
         if (net) net->RemoveAllParents(GetHandle());
-    } else if (type == 18 || type == 20 || IsNoisy(type)) {
+    } else if (type == kTypeCpt || type == kTypeTruthTable || IsNoisyType(type)) {
         CopyOutcomeIds(src);
-    } else if (IsGate(type)) {
+    } else if (IsGateType(type)) {
         ids_.Add("True");
         ids_.Add("False");
     }
     // Sources that give no outcomes (an equation, a utility) leave the two generated ones of
     // the rebuild: a node without outcomes would be dropped by the network's readiness check.
     if ((status = RebuildFromParents()) != 0) return status;
-    if (type == KVR_table::kType) return TakeUtilities(src);
-    if (type == 18 || type == 20 || IsNoisy(type)) return TakeTableOf(src);
+    if (type == kTypeTable) return TakeUtilities(src);
+    if (type == kTypeCpt || type == kTypeTruthTable || IsNoisyType(type)) return TakeTableOf(src);
     return 0;
 }
 

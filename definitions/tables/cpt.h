@@ -4,12 +4,13 @@
 #pragma once
 
 #include "core/base/array.h"
+#include "core/network/definition_types.h"
 #include "core/node/node_definition.h"
 #include "core/node/parent_table.h"
 
 class KVR_cpt : public KVR_nodeDefinition {
   public:
-    static constexpr int kType = 18;
+    static constexpr int kType = kTypeCpt;
     // A column counts as a distribution when its sum lies in this closed range.
     static constexpr double kLowestColumnSum = 0.999995;
     static constexpr double kHighestColumnSum = 1.000005;

@@ -1,4 +1,5 @@
 #include "definitions/tables/list.h"
+#include "core/network/definition_types.h"
 
 #include <algorithm>
 
@@ -11,10 +12,6 @@
 #include "core/node/parent_table.h"
 
 namespace {
-
-bool IsUtilityType(int type) {
-    return type == 8 || type == 520;
-}
 
 }  // namespace
 
@@ -64,7 +61,7 @@ int KVR_list::AddParent(int parent) {
     if (!net || !net->IsValidNodeHandle(parent)) return kOutOfRange;
     int type = KVR_parentTable::NodeType(net, parent);
     if (IsUtilityType(type)) return kOutOfRange;
-    return KVR_parentTable::IndexesType(type) ? 0 : kOutOfRange;
+    return IndexesChildTables(type) ? 0 : kOutOfRange;
 }
 
 int KVR_list::RemoveParent(int) {
@@ -86,7 +83,7 @@ int KVR_list::RemoveInvalidParents() {
     if (!net || !net->IsValidNodeHandle(h)) return 0;
     KVR_intArray parents(*net->GetParents(h));
     for (int i = 0; i < parents.NumItems(); ++i)
-        if (!KVR_parentTable::IndexesType(KVR_parentTable::NodeType(net, parents[i])))
+        if (!IndexesChildTables(KVR_parentTable::NodeType(net, parents[i])))
             net->RemoveArc(parents[i], h);
     return 0;
 }
@@ -124,8 +121,8 @@ int KVR_list::ConvertFrom(KVR_nodeDefinition* src) {
 
 int KVR_list::ConvertContent(KVR_nodeDefinition* src) {
     int type = src->GetType();
-    bool takesNothing = type == 0 || type == 4 || type == 1028 || type == 8;
-    bool takesOutcomes = type == 18 || type == 20 || type == 146 || type == 274;
+    bool takesNothing = type == kTypeNone || IsEquationType(type) || type == kTypeTable;
+    bool takesOutcomes = type == kTypeCpt || type == kTypeTruthTable || IsNoisyType(type);
     if (!takesNothing && !takesOutcomes && type != kType) return kOutOfRange;
 
     CleanUp(1);

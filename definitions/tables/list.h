@@ -4,12 +4,13 @@
 #pragma once
 
 #include "core/base/array.h"
+#include "core/network/definition_types.h"
 #include "core/base/double_array.h"
 #include "core/node/node_definition.h"
 
 class KVR_list : public KVR_nodeDefinition {
   public:
-    static constexpr int kType = 17;
+    static constexpr int kType = kTypeList;
 
     KVR_list(int handle, KVR_network* net);
     KVR_list(const KVR_list& other);

@@ -1,4 +1,5 @@
 #include "definitions/tables/table.h"
+#include "core/network/definition_types.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -127,9 +128,10 @@ int KVR_table::ConvertFrom(KVR_nodeDefinition* src) {
 
 int KVR_table::ConvertContent(KVR_nodeDefinition* src) {
     int type = src->GetType();
-    bool takesNothing = type == 0 || type == 4 || type == 1028;
-    bool dropsParents = type == 17 || type == 520;
-    bool takesItems = type == kType || type == 18 || type == 20 || type == 146 || type == 274;
+    bool takesNothing = type == kTypeNone || IsEquationType(type);
+    bool dropsParents = type == kTypeList || type == kTypeMau;
+    bool takesItems = type == kType || type == kTypeCpt || type == kTypeTruthTable ||
+                      IsNoisyType(type);
     if (!takesNothing && !dropsParents && !takesItems) return kOutOfRange;
 
     CleanUp(1);

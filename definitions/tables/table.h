@@ -4,11 +4,12 @@
 #pragma once
 
 #include "core/node/node_definition.h"
+#include "core/network/definition_types.h"
 #include "core/node/parent_table.h"
 
 class KVR_table : public KVR_nodeDefinition {
   public:
-    static constexpr int kType = 8;
+    static constexpr int kType = kTypeTable;
 
     KVR_table(int handle, KVR_network* net);
     KVR_table(const KVR_table& other);

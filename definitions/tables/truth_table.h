@@ -4,10 +4,11 @@
 #pragma once
 
 #include "definitions/tables/cpt.h"
+#include "core/network/definition_types.h"
 
 class KVR_truthTable : public KVR_cpt {
   public:
-    static constexpr int kType = 20;
+    static constexpr int kType = kTypeTruthTable;
 
     KVR_truthTable(int handle, KVR_network* net);
     KVR_truthTable(const KVR_truthTable& other);

@@ -2,6 +2,7 @@
 // pass: submodels before the nodes that name them, parents before their children, outcomes
 // before the numbers that depend on them.
 #include <string>
+#include "core/network/definition_types.h"
 #include <vector>
 
 #include "core/base/array.h"
@@ -23,10 +24,6 @@
 #include "formats/text/number_text.h"
 
 namespace {
-
-// The multi-attribute utility definition comes with its own class later; its weights are
-// written through the base interface.
-constexpr int kMauType = 520;
 
 const char* IdOr(const char* id, const char* placeholder) {
     return id ? id : placeholder;
@@ -201,7 +198,7 @@ int KVR_kvrSpeaker::WriteDefinition(KVR_nodeDefinition& definition) {
         case KVR_table::kType:
             WriteDefinitionItems("UTILITIES", definition);
             return kNoError;
-        case kMauType:
+        case kTypeMau:  // written through the base interface until its class is built
             WriteDefinitionItems("WEIGHTS", definition);
             return kNoError;
         case KVR_cast::kType:

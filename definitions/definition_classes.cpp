@@ -1,0 +1,31 @@
+#include "definitions/definition_classes.h"
+
+#include "core/base/status_codes.h"
+#include "core/network/type_factory.h"
+#include "definitions/ci/noisy_adder.h"
+#include "definitions/ci/noisy_max.h"
+#include "definitions/gates/cast.h"
+#include "definitions/gates/demorgan.h"
+#include "definitions/tables/cpt.h"
+#include "definitions/tables/list.h"
+#include "definitions/tables/table.h"
+#include "definitions/tables/truth_table.h"
+
+namespace {
+
+template <class T>
+int Register() {
+    return KVR_typeFactory::RegisterDefinition(T::kType, &MakeDefinitionOf<T>,
+                                               &CopyDefinitionOf<T>);
+}
+
+}  // namespace
+
+int KVR_RegisterDefinitionClasses() {
+    int status = kNoError;
+    for (int s : {Register<KVR_cpt>(), Register<KVR_truthTable>(), Register<KVR_list>(),
+                  Register<KVR_table>(), Register<KVR_noisyMAX>(), Register<KVR_noisyAdder>(),
+                  Register<KVR_cast>(), Register<KVR_demorgan>()})
+        if (s != kNoError) status = s;
+    return status;
+}
