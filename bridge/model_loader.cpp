@@ -12,10 +12,10 @@
 #include "bridge/submodel_walk.h"
 #include "core/base/error_log.h"
 #include "core/network/network.h"
+#include "core/network/submodel.h"
 #include "core/node/node.h"
 #include "core/node/node_definition.h"
 #include "core/records/node_info.h"
-#include "core/network/submodel.h"
 
 namespace {
 

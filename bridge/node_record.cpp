@@ -1,13 +1,13 @@
 #include "bridge/node_record.h"
-#include "core/network/definition_types.h"
 
 #include <algorithm>
 #include <string>
 
 #include "bridge/bridge_context.h"
+#include "core/network/definition_types.h"
+#include "core/network/network.h"
 #include "core/node/ci_definition.h"
 #include "core/node/extra_definition.h"
-#include "core/network/network.h"
 #include "core/node/node.h"
 #include "core/node/node_definition.h"
 #include "core/records/node_info.h"

@@ -5,10 +5,10 @@
 #include <memory>
 #include <system_error>
 
-#include "core/tables/dmatrix.h"
 #include "core/base/error_log.h"
-#include "core/network/network.h"
 #include "core/base/status_codes.h"
+#include "core/network/network.h"
+#include "core/tables/dmatrix.h"
 #include "formats/file_format.h"
 #include "formats/format_table.h"
 

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <string>
 
-#include "vorne.h"
 #include "core/network/network.h"
 #include "formats/format_table.h"
+#include "vorne.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <string>
 
-#include "vorne.h"
 #include "core/base/array.h"
 #include "formats/file_format.h"
 #include "formats/text/lexical_analizer.h"
+#include "vorne.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 #include "core/cases/evidence_case.h"
-#include "core/temporal/temporal_types.h"
-#include "core/network/definition_types.h"
 
 #include <algorithm>
 #include <set>
 
 #include "core/base/int_array.h"
+#include "core/base/status_codes.h"
+#include "core/network/definition_types.h"
 #include "core/network/network.h"
 #include "core/node/node_part.h"
-#include "core/base/status_codes.h"
+#include "core/temporal/temporal_types.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "core/temporal/dynamic_extension.h"
 #include "core/base/error_log.h"
 #include "core/cases/evidence_case.h"
-#include "core/node/node.h"
-#include "core/values/node_value.h"
 #include "core/network/submodel.h"
+#include "core/node/node.h"
+#include "core/temporal/dynamic_extension.h"
+#include "core/values/node_value.h"
 
 namespace {
 constexpr const char* kUnnamed = "Unnamed";

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "core/records/creation.h"
-#include "core/records/documentation.h"
-#include "core/network/epis_params.h"
-#include "core/records/header.h"
 #include "core/base/id_index.h"
 #include "core/base/int_array.h"
-#include "core/network/node_entry.h"
 #include "core/base/object.h"
+#include "core/network/epis_params.h"
+#include "core/network/node_entry.h"
+#include "core/records/creation.h"
+#include "core/records/documentation.h"
+#include "core/records/header.h"
 #include "core/records/user_properties.h"
 
 class KVR_caseList;
@@ -79,7 +79,9 @@ class KVR_network : public KVR_object {
     int Clear();
     int CopyFrom(const KVR_network& other, bool plainOnly);
 
-    // ---- model files ----
+    // ---- model files: defined in formats/network_files.cpp ----
+    // The core never calls these; they belong to the formats layer, which the bridge and
+    // programs reach through them.
     // A new speaker for the format code (0: by the path's extension, written back into
     // formatCode), owned by the caller; null after logging "Unknown File Format".
     KVR_fileFormat* CreateSpeaker(const char* path, int& formatCode);
@@ -194,6 +196,8 @@ class KVR_network : public KVR_object {
     int IsTestGroupCost(int h) const;
 
     // ---- inference kept by the network ----
+    // RunContinuousAlgorithm and UpdateBeliefs forward to the entries that the inference
+    // layer installs at engine start (inference_entries.h); without them they answer -51.
     int RunContinuousAlgorithm();
     int ClearPropagatedEvidence();
     int UpdateBeliefs();

@@ -3,16 +3,16 @@
 #include <cstring>
 #include <string>
 
-#include "core/temporal/dynamic_extension.h"
 #include "core/base/error_log.h"
 #include "core/cases/evidence_case.h"
 #include "core/network/network.h"
+#include "core/network/submodel.h"
 #include "core/node/node.h"
 #include "core/node/node_cost.h"
 #include "core/node/node_definition.h"
 #include "core/records/node_info.h"
+#include "core/temporal/dynamic_extension.h"
 #include "core/values/node_value.h"
-#include "core/network/submodel.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "core/base/array.h"
-#include "core/tables/dmatrix.h"
 #include "core/base/error_log.h"
 #include "core/network/network.h"
 #include "core/node/node.h"
 #include "core/node/node_definition.h"
+#include "core/tables/dmatrix.h"
 #include "core/values/node_value.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <new>
 
+#include "core/base/status_codes.h"
 #include "core/network/network.h"
 #include "core/node/node.h"
-#include "core/base/status_codes.h"
 
 // ---------------------------------------------------------------------------------------------
 // KVR_submodel

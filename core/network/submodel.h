@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/records/header.h"
 #include "core/base/int_array.h"
 #include "core/base/object.h"
+#include "core/records/header.h"
 #include "core/records/rectangle.h"
 #include "core/records/screen_info.h"
 #include "core/records/text_box_list.h"

@@ -2,14 +2,14 @@
 
 #include <cstring>
 
+#include "core/base/status_codes.h"
 #include "core/network/definition_types.h"
+#include "core/node/node_definition.h"
 #include "core/values/belief_vector.h"
 #include "core/values/expected_utility.h"
 #include "core/values/list_of_decisions.h"
 #include "core/values/mau_expected_utility.h"
-#include "core/node/node_definition.h"
 #include "core/values/node_value.h"
-#include "core/base/status_codes.h"
 namespace {
 
 // One row per definition type code: the facts of the code. The maker and copier are filled

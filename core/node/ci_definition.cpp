@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/node/extra_definition.h"
 #include "core/network/network.h"
+#include "core/node/extra_definition.h"
 #include "core/node/node.h"
 #include "core/node/node_cost.h"
 

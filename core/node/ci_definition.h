@@ -5,8 +5,8 @@
 #pragma once
 
 #include "core/base/array.h"
-#include "core/tables/dmatrix.h"
 #include "core/node/node_definition.h"
+#include "core/tables/dmatrix.h"
 
 class KVR_ciDefinition : public KVR_nodeDefinition {
   public:

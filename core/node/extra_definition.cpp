@@ -1,11 +1,11 @@
 #include "core/node/extra_definition.h"
-#include "core/network/definition_types.h"
 
 #include <unordered_set>
 
+#include "core/base/status_codes.h"
+#include "core/network/definition_types.h"
 #include "core/network/network.h"
 #include "core/node/node.h"
-#include "core/base/status_codes.h"
 
 namespace {
 

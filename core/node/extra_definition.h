@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "core/base/array.h"
-#include "core/records/documentation.h"
 #include "core/base/int_array.h"
 #include "core/node/node_part.h"
+#include "core/records/documentation.h"
 
 class KVR_network;
 

@@ -1,15 +1,15 @@
 #include "core/node/node.h"
-#include "core/network/definition_types.h"
 
 #include "core/base/error_log.h"
-#include "core/node/extra_definition.h"
+#include "core/network/definition_types.h"
 #include "core/network/network.h"
+#include "core/network/submodel.h"
+#include "core/network/type_factory.h"
+#include "core/node/extra_definition.h"
 #include "core/node/node_cost.h"
 #include "core/node/node_definition.h"
 #include "core/records/node_info.h"
 #include "core/values/node_value.h"
-#include "core/network/submodel.h"
-#include "core/network/type_factory.h"
 
 KVR_node::KVR_node(int type, int handle, KVR_network* network) : handle_(handle) {
     SetFlags(kConsistent);

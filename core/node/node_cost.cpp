@@ -1,8 +1,8 @@
 #include "core/node/node_cost.h"
-#include "core/network/definition_types.h"
 
 #include "core/base/double_array.h"
 #include "core/base/error_log.h"
+#include "core/network/definition_types.h"
 #include "core/network/network.h"
 
 namespace {

@@ -9,9 +9,9 @@
 // changed without a word to its cost children) is rebuilt from them before it is used.
 #pragma once
 
-#include "core/tables/dmatrix.h"
 #include "core/network/definition_types.h"
 #include "core/node/node_part.h"
+#include "core/tables/dmatrix.h"
 
 class KVR_doubleArray;
 class KVR_intArray;

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/base/array.h"
-#include "core/node/extra_definition.h"
 #include "core/network/network.h"
+#include "core/node/extra_definition.h"
 #include "core/node/node.h"
 #include "core/node/node_cost.h"
 

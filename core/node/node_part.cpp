@@ -1,6 +1,6 @@
 #include "core/node/node_part.h"
-#include "core/network/definition_types.h"
 
+#include "core/network/definition_types.h"
 #include "core/network/network.h"
 #include "core/node/node.h"
 #include "core/node/node_definition.h"

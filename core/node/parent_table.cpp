@@ -1,13 +1,13 @@
 #include "core/node/parent_table.h"
-#include "core/network/definition_types.h"
 
 #include <algorithm>
 
+#include "core/base/status_codes.h"
+#include "core/network/definition_types.h"
 #include "core/network/network.h"
 #include "core/node/node.h"
 #include "core/node/node_definition.h"
 #include "core/values/node_value.h"
-#include "core/base/status_codes.h"
 
 int KVR_parentTable::NodeType(KVR_network* net, int h) {
     KVR_node* node = net ? net->GetNode(h) : nullptr;

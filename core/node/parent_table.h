@@ -4,9 +4,9 @@
 // reports, so that the table always has one dimension per parent that owns one.
 #pragma once
 
-#include "core/tables/dmatrix.h"
 #include "core/base/error_log.h"
 #include "core/base/int_array.h"
+#include "core/tables/dmatrix.h"
 
 #include "core/network/network.h"
 

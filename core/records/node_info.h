@@ -3,9 +3,9 @@
 // identifier change is checked against the node's network.
 #pragma once
 
+#include "core/base/object.h"
 #include "core/records/documentation.h"
 #include "core/records/header.h"
-#include "core/base/object.h"
 #include "core/records/screen_info.h"
 #include "core/records/user_properties.h"
 

@@ -4,10 +4,10 @@
 // the owner links it again.
 #pragma once
 
-#include "core/tables/dmatrix.h"
 #include "core/base/int_array.h"
 #include "core/base/object.h"
 #include "core/base/status_codes.h"
+#include "core/tables/dmatrix.h"
 
 class KVR_sysCoordinates : public KVR_object {
   public:

@@ -1,7 +1,7 @@
 #include "core/temporal/dynamic_extension.h"
-#include "core/temporal/temporal_types.h"
 
 #include "core/network/network.h"
+#include "core/temporal/temporal_types.h"
 
 KVR_dynamicExtension::KVR_dynamicExtension(KVR_network* owner) : owner_(owner) {}
 

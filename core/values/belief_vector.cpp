@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/network/network.h"
 #include "core/base/status_codes.h"
+#include "core/network/network.h"
 
 namespace {
 // Likelihoods that sum this close to 1 are kept exactly as given.

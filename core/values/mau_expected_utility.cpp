@@ -1,9 +1,9 @@
 #include "core/values/mau_expected_utility.h"
 
 #include "core/base/double_array.h"
+#include "core/base/status_codes.h"
 #include "core/network/network.h"
 #include "core/node/node.h"
-#include "core/base/status_codes.h"
 
 KVR_mauExpectedUtility::KVR_mauExpectedUtility(int handle, KVR_network* net)
     : KVR_tableValue(handle, net) {

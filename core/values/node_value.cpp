@@ -1,10 +1,10 @@
 #include "core/values/node_value.h"
-#include "core/network/definition_types.h"
 
-#include "core/tables/dmatrix.h"
+#include "core/base/status_codes.h"
+#include "core/network/definition_types.h"
 #include "core/network/network.h"
 #include "core/node/node.h"
-#include "core/base/status_codes.h"
+#include "core/tables/dmatrix.h"
 
 KVR_nodeValue::KVR_nodeValue(int handle, KVR_network* net) : KVR_nodePart(handle, net) {
     SetFlags(kConsistent);

@@ -1,8 +1,8 @@
 #include "core/values/table_value.h"
-#include "core/network/definition_types.h"
 
-#include "core/network/network.h"
 #include "core/base/status_codes.h"
+#include "core/network/definition_types.h"
+#include "core/network/network.h"
 
 int KVR_tableValue::CleanUp(int deep) {
     KVR_nodeValue::CleanUp(deep);

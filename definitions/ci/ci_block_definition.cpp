@@ -1,10 +1,10 @@
 #include "definitions/ci/ci_block_definition.h"
-#include "core/network/definition_types.h"
 
 #include <algorithm>
 
-#include "core/network/network.h"
 #include "core/base/status_codes.h"
+#include "core/network/definition_types.h"
+#include "core/network/network.h"
 #include "core/node/parent_table.h"
 
 int KVR_ciBlockDefinition::CleanUp(int deep) {

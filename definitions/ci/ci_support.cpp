@@ -1,14 +1,14 @@
 #include "definitions/ci/ci_support.h"
-#include "core/network/definition_types.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 
+#include "core/base/status_codes.h"
+#include "core/network/definition_types.h"
 #include "core/network/network.h"
 #include "core/node/node.h"
 #include "core/node/node_definition.h"
-#include "core/base/status_codes.h"
 #include "core/node/parent_table.h"
 
 namespace ci_support {

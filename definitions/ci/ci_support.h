@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/base/array.h"
-#include "core/tables/dmatrix.h"
 #include "core/base/int_array.h"
+#include "core/tables/dmatrix.h"
 
 class KVR_network;
 class KVR_nodeDefinition;

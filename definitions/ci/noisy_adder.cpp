@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "core/base/status_codes.h"
 #include "core/network/network.h"
 #include "core/node/node.h"
-#include "core/base/status_codes.h"
 
 using ci_support::ParentKind;
 

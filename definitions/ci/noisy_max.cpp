@@ -1,13 +1,13 @@
 #include "definitions/ci/noisy_max.h"
-#include "core/network/definition_types.h"
 
 #include <algorithm>
 
+#include "core/base/status_codes.h"
+#include "core/network/definition_types.h"
 #include "core/network/network.h"
 #include "core/node/node.h"
-#include "core/values/node_value.h"
-#include "core/base/status_codes.h"
 #include "core/node/parent_table.h"
+#include "core/values/node_value.h"
 
 using ci_support::ParentKind;
 

@@ -3,8 +3,8 @@
 // parents are CAST gates themselves.
 #pragma once
 
-#include "definitions/gates/gate_definition.h"
 #include "core/network/definition_types.h"
+#include "definitions/gates/gate_definition.h"
 
 class KVR_cast : public KVR_gateDefinition {
   public:

@@ -3,8 +3,8 @@
 // DeMorgan gates themselves.
 #pragma once
 
-#include "definitions/gates/gate_definition.h"
 #include "core/network/definition_types.h"
+#include "definitions/gates/gate_definition.h"
 
 class KVR_demorgan : public KVR_gateDefinition {
   public:

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "core/base/status_codes.h"
 #include "core/network/network.h"
 #include "core/node/node.h"
-#include "core/base/status_codes.h"
 
 KVR_gateDefinition::KVR_gateDefinition(int handle, KVR_network* net)
     : KVR_nodeDefinition(handle, net) {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/base/array.h"
-#include "core/tables/dmatrix.h"
-#include "core/node/node_definition.h"
 #include "core/base/status_codes.h"
+#include "core/node/node_definition.h"
+#include "core/tables/dmatrix.h"
 
 class KVR_gateDefinition : public KVR_nodeDefinition {
   public:

@@ -4,12 +4,12 @@
 #pragma once
 
 #include "core/base/array.h"
-#include "core/node/extra_definition.h"
+#include "core/base/status_codes.h"
 #include "core/network/network.h"
+#include "core/node/extra_definition.h"
 #include "core/node/node.h"
 #include "core/node/node_cost.h"
 #include "core/node/node_definition.h"
-#include "core/base/status_codes.h"
 
 // out becomes a copy of names, repaired and numbered (KVR_idArray::FixIds) when they are not
 // valid, unique identifiers. kOutOfRange when no repair gives a consistent list; out is then

@@ -1,6 +1,6 @@
 // KVR_cpt: the definition of a discrete chance node, a conditional probability table that gives
 // a distribution over the node's outcomes for every combination of its parents' outcomes.
-// KVR_truthTable (definitions/truth_table.h) builds on it for deterministic nodes.
+// KVR_truthTable (definitions/tables/truth_table.h) builds on it for deterministic nodes.
 #pragma once
 
 #include "core/base/array.h"

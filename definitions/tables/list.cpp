@@ -1,15 +1,15 @@
 #include "definitions/tables/list.h"
-#include "core/network/definition_types.h"
 
 #include <algorithm>
 
 #include "core/base/error_log.h"
-#include "core/node/extra_definition.h"
+#include "core/network/definition_types.h"
 #include "core/network/network.h"
+#include "core/node/extra_definition.h"
 #include "core/node/node.h"
 #include "core/node/node_cost.h"
-#include "definitions/support/outcome_ids.h"
 #include "core/node/parent_table.h"
+#include "definitions/support/outcome_ids.h"
 
 namespace {
 

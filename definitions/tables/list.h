@@ -4,8 +4,8 @@
 #pragma once
 
 #include "core/base/array.h"
-#include "core/network/definition_types.h"
 #include "core/base/double_array.h"
+#include "core/network/definition_types.h"
 #include "core/node/node_definition.h"
 
 class KVR_list : public KVR_nodeDefinition {

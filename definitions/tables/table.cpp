@@ -1,10 +1,10 @@
 #include "definitions/tables/table.h"
-#include "core/network/definition_types.h"
 
 #include <algorithm>
 #include <cfloat>
 
 #include "core/base/error_log.h"
+#include "core/network/definition_types.h"
 #include "core/network/network.h"
 
 KVR_table::KVR_table(int handle, KVR_network* net) : KVR_nodeDefinition(handle, net) {

@@ -3,8 +3,8 @@
 // cell where a CPT has its outcomes, so that it is indexed like every other table.
 #pragma once
 
-#include "core/node/node_definition.h"
 #include "core/network/definition_types.h"
+#include "core/node/node_definition.h"
 #include "core/node/parent_table.h"
 
 class KVR_table : public KVR_nodeDefinition {

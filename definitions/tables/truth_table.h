@@ -3,8 +3,8 @@
 // resulting outcome per column.
 #pragma once
 
-#include "definitions/tables/cpt.h"
 #include "core/network/definition_types.h"
+#include "definitions/tables/cpt.h"
 
 class KVR_truthTable : public KVR_cpt {
   public:

@@ -3,18 +3,18 @@
 #include <string>
 
 #include "core/base/array.h"
-#include "core/records/creation.h"
-#include "core/tables/dmatrix.h"
-#include "core/records/documentation.h"
-#include "core/records/header.h"
+#include "core/base/status_codes.h"
 #include "core/network/network.h"
 #include "core/node/node.h"
 #include "core/node/node_cost.h"
 #include "core/node/node_definition.h"
+#include "core/records/creation.h"
+#include "core/records/documentation.h"
+#include "core/records/header.h"
 #include "core/records/rectangle.h"
 #include "core/records/screen_info.h"
-#include "core/base/status_codes.h"
 #include "core/records/user_properties.h"
+#include "core/tables/dmatrix.h"
 #include "definitions/tables/truth_table.h"
 #include "formats/text/number_text.h"
 

@@ -7,8 +7,8 @@
 #include "bridge/node_record.h"
 #include "definitions/ci/noisy_max.h"
 #include "tests/bridge/engine_double/table_double.h"
-#include "tests/support/test_types.h"
 #include "tests/support/list_builders.h"
+#include "tests/support/test_types.h"
 #include "vorne.h"
 
 namespace {

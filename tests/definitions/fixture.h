@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/test_types.h"
 #include "tests/support/list_builders.h"
+#include "tests/support/test_types.h"
 #include "vorne.h"
 
 namespace vorne_test {

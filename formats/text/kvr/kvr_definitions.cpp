@@ -6,16 +6,16 @@
 #include <string>
 
 #include "core/base/array.h"
-#include "core/tables/dmatrix.h"
-#include "core/records/documentation.h"
-#include "core/node/extra_definition.h"
+#include "core/base/status_codes.h"
 #include "core/network/network.h"
+#include "core/node/extra_definition.h"
 #include "core/node/node.h"
 #include "core/node/node_cost.h"
 #include "core/node/node_definition.h"
-#include "core/base/status_codes.h"
-#include "definitions/gates/cast.h"
+#include "core/records/documentation.h"
+#include "core/tables/dmatrix.h"
 #include "definitions/ci/noisy_max.h"
+#include "definitions/gates/cast.h"
 #include "formats/text/kvr/kvr_speaker.h"
 #include "formats/text/number_text.h"
 

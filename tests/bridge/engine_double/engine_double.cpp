@@ -22,16 +22,16 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/node/ci_definition.h"
 #include "core/base/error_log.h"
-#include "core/node/extra_definition.h"
 #include "core/network/network.h"
+#include "core/network/submodel.h"
+#include "core/network/type_factory.h"
+#include "core/node/ci_definition.h"
+#include "core/node/extra_definition.h"
 #include "core/node/node.h"
 #include "core/node/node_definition.h"
 #include "core/records/node_info.h"
 #include "core/values/node_value.h"
-#include "core/network/submodel.h"
-#include "core/network/type_factory.h"
 #include "definitions/ci/noisy_max.h"
 #include "formats/file_format.h"
 #include "formats/format_table.h"

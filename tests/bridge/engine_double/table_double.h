@@ -7,8 +7,8 @@
 
 #include "core/base/array.h"
 #include "core/base/double_array.h"
-#include "core/node/node_definition.h"
 #include "core/network/type_factory.h"
+#include "core/node/node_definition.h"
 
 namespace vorne_test {
 

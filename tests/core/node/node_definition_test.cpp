@@ -3,8 +3,8 @@
 // cumulative tables.
 #include <string>
 
-#include "tests/support/test_types.h"
 #include "tests/support/list_builders.h"
+#include "tests/support/test_types.h"
 
 using namespace vorne_test;
 

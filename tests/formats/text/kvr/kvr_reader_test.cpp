@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/test_types.h"
 #include "tests/support/scratch_file.h"
+#include "tests/support/test_types.h"
 #include "vorne.h"
 
 namespace {

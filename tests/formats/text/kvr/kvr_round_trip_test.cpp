@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/scratch_file.h"
 #include "tests/support/list_builders.h"
+#include "tests/support/scratch_file.h"
 #include "vorne.h"
 
 namespace {
