@@ -1,4 +1,5 @@
-// The engine's public API: include this and link the vorne library.
+// The engine's public API for C++ programs: networks, nodes, definitions, values, the model file
+// format codes and the engine's start. Include this and link the vorne library.
 #pragma once
 
 #include "core/base/array.h"
@@ -22,7 +23,6 @@
 #include "core/node/node_cost.h"
 #include "core/node/node_definition.h"
 #include "core/node/node_part.h"
-#include "core/node/parent_table.h"
 #include "core/records/creation.h"
 #include "core/records/documentation.h"
 #include "core/records/header.h"
@@ -42,24 +42,16 @@
 #include "core/values/node_value.h"
 #include "core/values/table_value.h"
 #include "definitions/ci/ci_block_definition.h"
-#include "definitions/ci/ci_support.h"
 #include "definitions/ci/noisy_adder.h"
 #include "definitions/ci/noisy_max.h"
 #include "definitions/gates/cast.h"
 #include "definitions/gates/demorgan.h"
 #include "definitions/gates/gate_definition.h"
-#include "definitions/support/outcome_ids.h"
 #include "definitions/tables/cpt.h"
 #include "definitions/tables/list.h"
 #include "definitions/tables/table.h"
 #include "definitions/tables/truth_table.h"
-#include "formats/file_format.h"
 #include "formats/format_table.h"
-#include "formats/text/kvr/kvr_speaker.h"
-#include "formats/text/lexical_analizer.h"
-#include "formats/text/number_text.h"
-#include "formats/text/text_file.h"
-#include "formats/text/text_sections.h"
 
 // Starts the engine: fills the type factory with the definition classes and installs the
 // inference entries. Call it once before using the engine; later calls do nothing and answer

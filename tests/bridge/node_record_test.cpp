@@ -5,11 +5,20 @@
 #include <vector>
 
 #include "bridge/node_record.h"
+#include "core/base/array.h"
+#include "core/base/double_array.h"
+#include "core/base/int_array.h"
+#include "core/network/network.h"
+#include "core/network/submodel.h"
+#include "core/network/type_factory.h"
+#include "core/node/ci_definition.h"
+#include "core/node/extra_definition.h"
+#include "core/node/node.h"
+#include "core/records/node_info.h"
 #include "definitions/ci/noisy_max.h"
 #include "tests/bridge/engine_double/table_double.h"
 #include "tests/support/list_builders.h"
 #include "tests/support/test_types.h"
-#include "vorne.h"
 
 namespace {
 

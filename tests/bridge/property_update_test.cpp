@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bridge/property_arrays.h"
+#include "core/records/user_properties.h"
 
 namespace {
 

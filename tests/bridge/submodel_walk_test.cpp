@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "bridge/submodel_walk.h"
+#include "core/base/int_array.h"
 #include "core/network/network.h"
+#include "core/network/submodel.h"
 
 namespace {
 

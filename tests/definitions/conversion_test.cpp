@@ -3,6 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "core/base/status_codes.h"
+#include "core/network/network.h"
+#include "core/node/node.h"
+#include "core/node/node_definition.h"
+#include "core/tables/dmatrix.h"
+#include "definitions/tables/cpt.h"
+#include "definitions/tables/list.h"
+#include "definitions/tables/table.h"
 #include "tests/definitions/fixture.h"
 
 using namespace vorne_test;

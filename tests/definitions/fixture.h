@@ -9,9 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "core/base/array.h"
+#include "core/base/int_array.h"
+#include "core/network/network.h"
+#include "core/network/type_factory.h"
+#include "core/node/node.h"
+#include "core/node/node_definition.h"
+#include "core/tables/dmatrix.h"
+#include "core/values/node_value.h"
+#include "definitions/tables/cpt.h"
+#include "definitions/tables/list.h"
+#include "definitions/tables/table.h"
 #include "tests/support/list_builders.h"
+#include "tests/support/table_builders.h"
 #include "tests/support/test_types.h"
-#include "vorne.h"
 
 namespace vorne_test {
 
@@ -71,15 +82,6 @@ class ScopedDefinitionTypes {
     std::vector<Saved> values_;
 };
 
-inline std::vector<double> Cells(const KVR_Dmatrix& m) {
-    return std::vector<double>(m.GetItems().Items(), m.GetItems().Items() + m.GetNumberOfItems());
-}
-
-inline std::vector<int> Dims(const KVR_Dmatrix& m) {
-    const KVR_intArray& d = m.GetDimensions();
-    return std::vector<int>(d.Items(), d.Items() + d.GetSize());
-}
-
 inline std::vector<std::string> Names(KVR_nodeDefinition* d) {
     std::vector<std::string> out;
     KVR_idArray* ids = d->GetOutcomesNames();
@@ -87,12 +89,10 @@ inline std::vector<std::string> Names(KVR_nodeDefinition* d) {
     return out;
 }
 
-inline void ExpectCells(const std::vector<double>& expected, const KVR_Dmatrix& m,
-                        double tolerance = 1e-12) {
-    std::vector<double> actual = Cells(m);
-    ASSERT_EQ(expected.size(), actual.size());
-    for (size_t i = 0; i < expected.size(); ++i)
-        EXPECT_NEAR(expected[i], actual[i], tolerance) << "cell " << i;
+inline void SetEvidence(KVR_network& net, int h, int outcome) {
+    auto* value = static_cast<TestValue<3>*>(net.GetNode(h)->GetValue());
+    value->evidence = outcome;
+    value->SetValueFlags(value->GetValueFlags() | KVR_nodeValue::kEvidence);
 }
 
 class DefinitionsTest : public ::testing::Test {

@@ -1,6 +1,18 @@
 // Values, costs, extra definitions and cases over the engine's own table definitions: a CPT
 // that makes evidence impossible, a decision list, a utility table, and a cost parent whose
 // outcomes change.
+#include "core/base/double_array.h"
+#include "core/base/error_log.h"
+#include "core/cases/evidence_case.h"
+#include "core/network/network.h"
+#include "core/node/extra_definition.h"
+#include "core/node/node.h"
+#include "core/node/node_cost.h"
+#include "core/values/belief_vector.h"
+#include "core/values/expected_utility.h"
+#include "core/values/list_of_decisions.h"
+#include "core/values/node_value.h"
+#include "definitions/tables/cpt.h"
 #include "tests/support/test_types.h"
 
 namespace vorne_test {

@@ -6,10 +6,15 @@
 #include <string>
 
 #include "core/base/array.h"
+#include "core/base/double_array.h"
 #include "core/base/error_log.h"
+#include "core/base/int_array.h"
 #include "core/base/status_codes.h"
+#include "formats/text/lexical_analizer.h"
 #include "formats/text/number_text.h"
+#include "formats/text/text_file.h"
 #include "formats/text/text_sections.h"
+#include "tests/support/golden.h"
 #include "tests/support/scratch_file.h"
 
 namespace {

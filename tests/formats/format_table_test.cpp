@@ -4,6 +4,7 @@
 
 #include "core/base/error_log.h"
 #include "core/base/status_codes.h"
+#include "core/network/network.h"
 #include "formats/file_format.h"
 
 namespace {

@@ -3,8 +3,12 @@
 #include <cstdio>
 #include <string>
 
+#include "core/base/error_log.h"
+#include "core/base/status_codes.h"
+#include "core/network/network.h"
+#include "formats/file_format.h"
+#include "formats/format_table.h"
 #include "tests/support/test_types.h"
-#include "vorne.h"
 
 namespace {
 

@@ -1,12 +1,10 @@
 // Scratch files for the format tests: each test writes the model text it needs, byte for
-// byte, into a file of its own under the system's temporary directory.
+// byte, into a file of its own under the build tree's temporary directory.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 inline std::string ScratchPath(const std::string& name) {
@@ -22,25 +20,4 @@ inline std::string WriteScratch(const std::string& name, const std::string& byte
     std::string path = ScratchPath(name);
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
-}
-
-inline std::string ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-// "" when equal, else the first line where the texts part, numbered from 1.
-inline std::string FirstDifference(const std::string& actual, const std::string& expected) {
-    std::istringstream a(actual), e(expected);
-    std::string la, le;
-    for (int line = 1;; ++line) {
-        bool moreA = static_cast<bool>(std::getline(a, la));
-        bool moreE = static_cast<bool>(std::getline(e, le));
-        if (!moreA && !moreE) return actual == expected ? "" : "line ends differ";
-        if (la != le || moreA != moreE)
-            return "line " + std::to_string(line) + ": got [" + (moreA ? la : "<end>") +
-                   "], expected [" + (moreE ? le : "<end>") + "]";
-    }
 }

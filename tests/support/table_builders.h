@@ -1,12 +1,13 @@
-// What the tests of the noisy and gate definitions add to the shared definition fixtures:
-// tables written out cell by cell, comparisons of cell lists and evidence on a parent.
+// Tables written out cell by cell, and their cells and sizes read back and compared.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
-#include "tests/definitions/fixture.h"
+#include "core/base/int_array.h"
+#include "core/tables/dmatrix.h"
 
 namespace vorne_test {
 
@@ -27,10 +28,18 @@ inline void ExpectCells(const std::vector<double>& expected, const std::vector<d
         EXPECT_NEAR(expected[i], actual[i], tolerance) << "cell " << i;
 }
 
-inline void SetEvidence(KVR_network& net, int h, int outcome) {
-    auto* value = static_cast<TestValue<3>*>(net.GetNode(h)->GetValue());
-    value->evidence = outcome;
-    value->SetValueFlags(value->GetValueFlags() | KVR_nodeValue::kEvidence);
+inline std::vector<double> Cells(const KVR_Dmatrix& m) {
+    return std::vector<double>(m.GetItems().Items(), m.GetItems().Items() + m.GetNumberOfItems());
+}
+
+inline std::vector<int> Dims(const KVR_Dmatrix& m) {
+    const KVR_intArray& d = m.GetDimensions();
+    return std::vector<int>(d.Items(), d.Items() + d.GetSize());
+}
+
+inline void ExpectCells(const std::vector<double>& expected, const KVR_Dmatrix& m,
+                        double tolerance = 1e-12) {
+    ExpectCells(expected, Cells(m), tolerance);
 }
 
 }  // namespace vorne_test

@@ -1,7 +1,7 @@
 // Test doubles for the network tests: minimal definition and value classes that the tests
 // register in the type factory, a causal-independence definition over a one-row parameter
 // table, and a network that records the notifications it receives. Every double writes into
-// one journal, so a test can check which calls arrived and in which order.
+// the journal (journal.h), so a test can check which calls arrived and in which order.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,26 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "vorne.h"
+#include "core/base/int_array.h"
+#include "core/base/status_codes.h"
+#include "core/network/network.h"
+#include "core/network/type_factory.h"
+#include "core/node/ci_definition.h"
+#include "core/node/node.h"
+#include "core/node/node_definition.h"
+#include "core/tables/dmatrix.h"
+#include "core/values/node_value.h"
+#include "tests/support/journal.h"
 
 namespace vorne_test {
-
-// The calls seen by the doubles, as "name(args)" lines in arrival order.
-inline std::vector<std::string>& Journal() {
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-inline void Record(const std::string& line) {
-    Journal().push_back(line);
-}
-
-inline std::string Args(int a) {
-    return "(" + std::to_string(a) + ")";
-}
-inline std::string Args(int a, int b) {
-    return "(" + std::to_string(a) + "," + std::to_string(b) + ")";
-}
 
 // Child handles whose definitions refuse every new parent.
 inline std::set<int>& RefusingChildren() {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "vorne.h"
+#include "core/base/error_log.h"
 
 namespace {
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "core/base/double_array.h"
+#include "core/base/int_array.h"
+#include "core/base/status_codes.h"
 #include "tests/support/list_builders.h"
-#include "vorne.h"
 
 namespace {
 

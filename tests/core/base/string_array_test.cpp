@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "core/base/array.h"
+#include "core/base/identifier.h"
+#include "core/base/status_codes.h"
 #include "tests/support/list_builders.h"
-#include "vorne.h"
 
 namespace {
 

@@ -1,6 +1,9 @@
 // Evidence cases: names, targets and records with their refusals, and a case list that keeps
 // every record naming an existing node and outcome through deletes, type changes, temporal
 // type changes and copies.
+#include "core/base/status_codes.h"
+#include "core/cases/evidence_case.h"
+#include "core/network/network.h"
 #include "tests/core/values/values_fixture.h"
 
 namespace vorne_test {

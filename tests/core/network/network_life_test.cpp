@@ -2,6 +2,15 @@
 // clearing, cleaning up and deep copies.
 #include <string>
 
+#include "core/base/error_log.h"
+#include "core/base/int_array.h"
+#include "core/base/status_codes.h"
+#include "core/cases/evidence_case.h"
+#include "core/network/epis_params.h"
+#include "core/network/network.h"
+#include "core/network/submodel.h"
+#include "core/network/type_factory.h"
+#include "core/node/node.h"
 #include "tests/support/test_types.h"
 
 using namespace vorne_test;

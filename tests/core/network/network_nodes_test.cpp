@@ -3,6 +3,14 @@
 #include <cstring>
 #include <string>
 
+#include "core/base/error_log.h"
+#include "core/base/int_array.h"
+#include "core/base/status_codes.h"
+#include "core/network/network.h"
+#include "core/network/submodel.h"
+#include "core/node/node.h"
+#include "core/records/node_info.h"
+#include "core/records/user_properties.h"
 #include "tests/support/test_types.h"
 
 using namespace vorne_test;

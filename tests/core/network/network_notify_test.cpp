@@ -1,5 +1,14 @@
 // The network's notifications: their gates (relevance flags, change-event mask), what they
 // mark no longer valid, and the evidence queries over the values.
+#include "core/base/array.h"
+#include "core/base/error_log.h"
+#include "core/base/int_array.h"
+#include "core/base/status_codes.h"
+#include "core/network/network.h"
+#include "core/network/type_factory.h"
+#include "core/node/node.h"
+#include "core/tables/dmatrix.h"
+#include "core/values/node_value.h"
 #include "tests/support/test_types.h"
 
 using namespace vorne_test;

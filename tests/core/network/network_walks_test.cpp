@@ -3,6 +3,10 @@
 // call stack.
 #include <chrono>
 
+#include "core/base/int_array.h"
+#include "core/base/status_codes.h"
+#include "core/network/network.h"
+#include "core/network/node_entry.h"
 #include "tests/support/test_types.h"
 
 using namespace vorne_test;

@@ -2,8 +2,13 @@
 
 #include <vector>
 
+#include "core/base/error_log.h"
+#include "core/base/int_array.h"
+#include "core/base/status_codes.h"
 #include "core/network/network.h"
-#include "vorne.h"
+#include "core/network/submodel.h"
+#include "core/records/rectangle.h"
+#include "core/records/screen_info.h"
 
 namespace {
 

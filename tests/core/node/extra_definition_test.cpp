@@ -3,6 +3,9 @@
 // outcome whatever happens to the node.
 #include <functional>
 
+#include "core/base/array.h"
+#include "core/network/network.h"
+#include "core/node/extra_definition.h"
 #include "tests/core/values/values_fixture.h"
 
 namespace vorne_test {

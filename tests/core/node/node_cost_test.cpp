@@ -2,6 +2,10 @@
 // parent outcomes, SetCosts, and a table that follows parents which changed behind its back.
 #include <functional>
 
+#include "core/base/double_array.h"
+#include "core/base/error_log.h"
+#include "core/network/network.h"
+#include "core/node/node_cost.h"
 #include "tests/core/values/values_fixture.h"
 
 namespace vorne_test {

@@ -3,6 +3,14 @@
 // cumulative tables.
 #include <string>
 
+#include "core/base/array.h"
+#include "core/base/double_array.h"
+#include "core/base/int_array.h"
+#include "core/base/status_codes.h"
+#include "core/node/ci_definition.h"
+#include "core/node/node.h"
+#include "core/node/node_definition.h"
+#include "core/tables/dmatrix.h"
 #include "tests/support/list_builders.h"
 #include "tests/support/test_types.h"
 

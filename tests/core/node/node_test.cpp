@@ -2,6 +2,16 @@
 // submodel membership, the default look and node copies.
 #include <string>
 
+#include "core/base/error_log.h"
+#include "core/base/status_codes.h"
+#include "core/network/network.h"
+#include "core/network/submodel.h"
+#include "core/network/type_factory.h"
+#include "core/node/extra_definition.h"
+#include "core/node/node.h"
+#include "core/node/node_definition.h"
+#include "core/records/node_info.h"
+#include "core/records/screen_info.h"
 #include "tests/support/test_types.h"
 
 using namespace vorne_test;

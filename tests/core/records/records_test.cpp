@@ -3,8 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "core/base/error_log.h"
+#include "core/base/status_codes.h"
 #include "core/node/node.h"
-#include "vorne.h"
+#include "core/records/creation.h"
+#include "core/records/documentation.h"
+#include "core/records/header.h"
+#include "core/records/rectangle.h"
+#include "core/records/screen_info.h"
+#include "core/records/text_box_list.h"
+#include "core/records/user_properties.h"
 
 namespace {
 

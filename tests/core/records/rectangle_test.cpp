@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "vorne.h"
+#include "core/base/status_codes.h"
+#include "core/records/rectangle.h"
 
 namespace {
 

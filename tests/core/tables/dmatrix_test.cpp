@@ -6,7 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "vorne.h"
+#include "core/base/double_array.h"
+#include "core/base/int_array.h"
+#include "core/base/status_codes.h"
+#include "core/tables/dmatrix.h"
 
 namespace {
 

@@ -2,7 +2,9 @@
 
 #include <vector>
 
-#include "vorne.h"
+#include "core/base/status_codes.h"
+#include "core/tables/dmatrix.h"
+#include "core/tables/sys_coordinates.h"
 
 namespace {
 

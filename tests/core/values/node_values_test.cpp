@@ -4,6 +4,18 @@
 #include <limits>
 #include <sstream>
 
+#include "core/base/double_array.h"
+#include "core/base/error_log.h"
+#include "core/base/int_array.h"
+#include "core/base/status_codes.h"
+#include "core/network/network.h"
+#include "core/network/type_factory.h"
+#include "core/tables/dmatrix.h"
+#include "core/values/expected_utility.h"
+#include "core/values/list_of_decisions.h"
+#include "core/values/mau_expected_utility.h"
+#include "core/values/node_value.h"
+#include "core/values/table_value.h"
 #include "tests/core/values/values_fixture.h"
 
 namespace vorne_test {

@@ -1,6 +1,11 @@
 // One outcome edit of a node reaches, in one pass, the observation costs of its cost children,
 // its own extra definition and the saved cases, and each keeps its entries with the outcomes
 // they belong to.
+#include "core/base/array.h"
+#include "core/base/int_array.h"
+#include "core/cases/evidence_case.h"
+#include "core/node/extra_definition.h"
+#include "core/node/node_definition.h"
 #include "tests/core/values/values_fixture.h"
 
 namespace vorne_test {

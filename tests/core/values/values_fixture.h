@@ -11,8 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "core/base/array.h"
+#include "core/base/double_array.h"
+#include "core/base/int_array.h"
+#include "core/base/status_codes.h"
+#include "core/network/network.h"
+#include "core/network/type_factory.h"
+#include "core/node/extra_definition.h"
+#include "core/node/node.h"
+#include "core/node/node_cost.h"
+#include "core/node/node_definition.h"
+#include "core/tables/dmatrix.h"
+#include "core/values/node_value.h"
 #include "tests/support/test_types.h"
-#include "vorne.h"
 
 namespace vorne_test {
 

@@ -3,6 +3,17 @@
 #include <cmath>
 #include <string>
 
+#include "core/base/double_array.h"
+#include "core/base/status_codes.h"
+#include "core/network/network.h"
+#include "core/node/node.h"
+#include "core/node/node_definition.h"
+#include "core/tables/dmatrix.h"
+#include "definitions/ci/noisy_adder.h"
+#include "definitions/ci/noisy_max.h"
+#include "definitions/gates/demorgan.h"
+#include "definitions/tables/table.h"
+#include "tests/definitions/fixture.h"
 #include "tests/support/table_builders.h"
 
 using namespace vorne_test;

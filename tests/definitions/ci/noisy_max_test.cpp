@@ -4,6 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include "core/base/double_array.h"
+#include "core/base/status_codes.h"
+#include "core/network/network.h"
+#include "core/node/node.h"
+#include "core/tables/dmatrix.h"
+#include "definitions/ci/noisy_max.h"
+#include "tests/definitions/fixture.h"
 #include "tests/support/table_builders.h"
 
 using namespace vorne_test;

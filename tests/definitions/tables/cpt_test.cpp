@@ -3,6 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "core/base/double_array.h"
+#include "core/base/int_array.h"
+#include "core/base/status_codes.h"
+#include "core/network/network.h"
+#include "core/network/type_factory.h"
+#include "core/node/node.h"
+#include "core/node/node_definition.h"
+#include "core/tables/dmatrix.h"
+#include "definitions/tables/cpt.h"
 #include "tests/definitions/fixture.h"
 
 using namespace vorne_test;

@@ -3,6 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "core/base/array.h"
+#include "core/base/double_array.h"
+#include "core/base/status_codes.h"
+#include "definitions/tables/list.h"
+#include "definitions/tables/table.h"
 #include "tests/definitions/fixture.h"
 
 using namespace vorne_test;

@@ -3,6 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "core/base/array.h"
+#include "core/base/status_codes.h"
+#include "core/network/network.h"
+#include "core/node/node.h"
+#include "core/node/node_definition.h"
+#include "definitions/tables/truth_table.h"
 #include "tests/definitions/fixture.h"
 
 using namespace vorne_test;

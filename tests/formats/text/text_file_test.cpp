@@ -7,6 +7,7 @@
 
 #include "core/base/error_log.h"
 #include "core/base/status_codes.h"
+#include "tests/support/golden.h"
 #include "tests/support/scratch_file.h"
 
 namespace {

@@ -2,8 +2,11 @@
 
 #include <vector>
 
+#include "core/base/double_array.h"
+#include "core/base/int_array.h"
+#include "core/base/status_codes.h"
+#include "formats/text/kvr/kvr_speaker.h"
 #include "tests/support/list_builders.h"
-#include "vorne.h"
 
 namespace {
 

@@ -3,31 +3,36 @@
 #include <string>
 #include <vector>
 
+#include "core/base/array.h"
+#include "core/base/double_array.h"
+#include "core/base/error_log.h"
+#include "core/base/int_array.h"
+#include "core/base/status_codes.h"
+#include "core/network/network.h"
+#include "core/network/submodel.h"
+#include "core/node/extra_definition.h"
+#include "core/node/node.h"
+#include "core/node/node_cost.h"
+#include "core/node/node_definition.h"
+#include "core/records/documentation.h"
+#include "core/records/node_info.h"
+#include "core/records/rectangle.h"
+#include "core/records/screen_info.h"
+#include "core/records/user_properties.h"
+#include "definitions/ci/noisy_max.h"
+#include "definitions/tables/cpt.h"
+#include "formats/format_table.h"
+#include "formats/text/kvr/kvr_speaker.h"
+#include "tests/support/log_watch.h"
+#include "tests/support/model_path.h"
 #include "tests/support/scratch_file.h"
 #include "tests/support/test_types.h"
-#include "vorne.h"
 
 namespace {
 
-std::string Fixture(const char* name) {
-    return std::string(VORNE_TEST_DATA) + "/formats/text/kvr/models/" + name;
+std::string Model(const char* name) {
+    return Fixture(std::string("formats/text/kvr/models/") + name);
 }
-
-// The messages logged from now on, each as "code message".
-class LogWatch {
-  public:
-    LogWatch() : start_(KVR_errorLog::Instance()->GetNumberOfMessages()) {}
-    std::vector<std::string> Lines() const {
-        std::vector<std::string> lines;
-        KVR_errorLog* log = KVR_errorLog::Instance();
-        for (int i = start_; i < log->GetNumberOfMessages(); ++i)
-            lines.push_back(std::to_string(log->GetCode(i)) + " " + log->GetMessage(i));
-        return lines;
-    }
-
-  private:
-    int start_;
-};
 
 class KvrReader : public ::testing::Test {
   protected:
@@ -46,7 +51,7 @@ class KvrReader : public ::testing::Test {
 
 TEST_F(KvrReader, DamagedFileLogsEachFaultOnceAndKeepsTheRest) {
     LogWatch watch;
-    ASSERT_EQ(net_.ReadFile(Fixture("damaged.kvr").c_str(), kFormatKvr, nullptr), 0);
+    ASSERT_EQ(net_.ReadFile(Model("damaged.kvr").c_str(), kFormatKvr, nullptr), 0);
     const std::vector<std::string> expected = {
         "-127 (line 6) : ERROR: 'BOGUS' : Unknown Net Statement",
         "-127 (line 7) : ERROR: 'HEADER' : Unknown Net Field",
@@ -293,7 +298,7 @@ TEST(KvrReaderDefinitions, DamagedDefinitionsLogEachFaultOnce) {
     KVR_network net;
     KVR_kvrSpeaker speaker(&net);
     LogWatch watch;
-    ASSERT_EQ(speaker.ReadFile(Fixture("damaged_definitions.kvr").c_str()), 0);
+    ASSERT_EQ(speaker.ReadFile(Model("damaged_definitions.kvr").c_str()), 0);
     const std::vector<std::string> expected = {
         "-2 (line 11) : OUT OF RANGE",
         "-51 (line 13) : WRONG NODE TYPE",

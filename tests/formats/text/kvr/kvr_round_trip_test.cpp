@@ -4,9 +4,28 @@
 #include <string>
 #include <vector>
 
+#include "core/base/double_array.h"
+#include "core/base/error_log.h"
+#include "core/base/int_array.h"
+#include "core/network/network.h"
+#include "core/network/submodel.h"
+#include "core/node/extra_definition.h"
+#include "core/node/node.h"
+#include "core/node/node_cost.h"
+#include "core/node/node_definition.h"
+#include "core/records/node_info.h"
+#include "definitions/ci/noisy_max.h"
+#include "definitions/gates/cast.h"
+#include "definitions/gates/demorgan.h"
+#include "definitions/tables/cpt.h"
+#include "definitions/tables/list.h"
+#include "definitions/tables/table.h"
+#include "definitions/tables/truth_table.h"
+#include "formats/format_table.h"
+#include "tests/support/golden.h"
 #include "tests/support/list_builders.h"
+#include "tests/support/model_path.h"
 #include "tests/support/scratch_file.h"
-#include "vorne.h"
 
 namespace {
 
@@ -109,8 +128,7 @@ TEST(KvrRoundTrip, MixedNetworkReadsBackToTheSameModelAndText) {
     const std::string first = ScratchPath("first.kvr");
     ASSERT_EQ(net.WriteFile(first.c_str(), kFormatKvr, nullptr), 0);
     // The same text is kept as a model file of its own, for the readers of other layers.
-    EXPECT_EQ(FirstDifference(ReadWhole(first), ReadWhole(std::string(VORNE_TEST_DATA) +
-                                                          "/formats/text/kvr/models/mixed.kvr")),
+    EXPECT_EQ(FirstDifference(ReadWhole(first), ReadWhole(Fixture("formats/text/kvr/models/mixed.kvr"))),
               "");
 
     const int messages = KVR_errorLog::Instance()->GetNumberOfMessages();

@@ -4,13 +4,34 @@
 #include <sstream>
 #include <string>
 
+#include "core/base/array.h"
+#include "core/base/double_array.h"
+#include "core/base/int_array.h"
+#include "core/base/status_codes.h"
+#include "core/network/network.h"
+#include "core/network/submodel.h"
+#include "core/node/node.h"
+#include "core/records/documentation.h"
+#include "core/records/header.h"
+#include "core/records/node_info.h"
+#include "core/records/rectangle.h"
+#include "core/records/screen_info.h"
+#include "core/records/user_properties.h"
+#include "definitions/ci/noisy_max.h"
+#include "definitions/gates/demorgan.h"
+#include "definitions/tables/cpt.h"
+#include "formats/format_table.h"
+#include "formats/text/kvr/kvr_speaker.h"
+#include "formats/text/text_file.h"
+#include "formats/text/text_sections.h"
+#include "tests/support/golden.h"
+#include "tests/support/model_path.h"
 #include "tests/support/scratch_file.h"
-#include "vorne.h"
 
 namespace {
 
-std::string Fixture(const char* name) {
-    return std::string(VORNE_TEST_DATA) + "/formats/text/kvr/models/" + name;
+std::string Model(const char* name) {
+    return Fixture(std::string("formats/text/kvr/models/") + name);
 }
 
 // The text that write puts out through a speaker of net, from indentation level 0.
@@ -135,11 +156,11 @@ TEST_F(KvrWriter, SmallNetworkMatchesGoldenTextAndReadsBackToTheSameText) {
     BuildSmallNetwork(net_);
     std::string path = ScratchPath("small.kvr");
     ASSERT_EQ(net_.WriteFile(path.c_str(), kFormatKvr, nullptr), 0);
-    const std::string golden = ReadWhole(Fixture("small_golden.kvr"));
+    const std::string golden = ReadWhole(Model("small_golden.kvr"));
     EXPECT_EQ(FirstDifference(ReadWhole(path), golden), "");
 
     KVR_network back;
-    ASSERT_EQ(back.ReadFile(Fixture("small_golden.kvr").c_str(), kFormatKvr, nullptr), 0);
+    ASSERT_EQ(back.ReadFile(Model("small_golden.kvr").c_str(), kFormatKvr, nullptr), 0);
     std::string again = ScratchPath("again.kvr");
     ASSERT_EQ(back.WriteFile(again.c_str(), kFormatKvr, nullptr), 0);
     EXPECT_EQ(FirstDifference(ReadWhole(again), golden), "");
