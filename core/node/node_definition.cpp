@@ -134,7 +134,7 @@ int KVR_nodeDefinition::ReplaceOutcomes(const KVR_stringArray& names, KVR_intArr
     int kept = 0;
     for (int j = 0; j < count; ++j) {
         int old = newToOld[j];
-        if (old == -1) continue;
+        if (old == kNewOutcome) continue;
         if (old < 0 || old >= n || named[static_cast<size_t>(old)]) return kOutOfRange;
         named[static_cast<size_t>(old)] = 1;
         ++kept;
@@ -157,7 +157,7 @@ int KVR_nodeDefinition::ReplaceOutcomes(const KVR_stringArray& names, KVR_intArr
     }
     int added = 0;
     for (int j = 0; j < count; ++j) {
-        if (newToOld[j] != -1) continue;
+        if (newToOld[j] != kNewOutcome) continue;
         int status = AddOutcome(names[j]);
         if (status) return status;
         newToOld[j] = kept + added++;

@@ -63,7 +63,9 @@ class KVR_nodeDefinition : public KVR_nodePart {
     virtual int SetNumberOfOutcomes(int n);
     virtual int ChangeOrderOfOutcomes(const KVR_intArray& order);
     // Gives the definition the outcomes named by names; newToOld[j] is the old position of
-    // the outcome that becomes outcome j, or -1 for a new one. newToOld is changed in place.
+    // the outcome that becomes outcome j, or kNewOutcome for a new one. newToOld is changed
+    // in place.
+    static constexpr int kNewOutcome = -1;
     virtual int ReplaceOutcomes(const KVR_stringArray& names, KVR_intArray& newToOld);
     virtual int GetDefinitionStrings(KVR_stringArray** out);
     virtual int SparePointerHook(void*);
