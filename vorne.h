@@ -58,3 +58,8 @@
 #include "formats/text/number_text.h"
 #include "formats/text/text_file.h"
 #include "formats/text/text_sections.h"
+#include "formats/xml/xkvr/xkvr_format.h"
+#include "formats/xml/xml_binding.h"
+#include "formats/xml/xml_error_handler.h"
+#include "formats/xml/xml_reader.h"
+#include "formats/xml/xml_writer.h"
