@@ -18,6 +18,16 @@ void EndTag(std::string& line, const char* name) {
     line += ">\n";
 }
 
+// "%.16g", except for the few finite values next to DBL_MAX whose 16 digits round up past it
+// and would read back as infinite: those take a 17th digit.
+std::string DoubleText(double x) {
+    std::string text = vorne::FormatDoubleG(x, kDoubleDigits);
+    const char* beyondMax = "1.797693134862316e+308";
+    if (text.compare(text[0] == '-' ? 1 : 0, std::string::npos, beyondMax) == 0)
+        text = vorne::FormatDoubleG(x, kDoubleDigits + 1);
+    return text;
+}
+
 }  // namespace
 
 XmlWriter::~XmlWriter() {
@@ -94,7 +104,7 @@ void XmlWriter::WriteElement(const char* name, const char* text, bool escapeCont
 }
 
 void XmlWriter::AddAttribute(const char* name, double value) {
-    pendingAttributes_.emplace_back(OrEmpty(name), vorne::FormatDoubleG(value, kDoubleDigits));
+    pendingAttributes_.emplace_back(OrEmpty(name), DoubleText(value));
 }
 
 void XmlWriter::AddAttribute(const char* name, bool value) {
@@ -121,7 +131,7 @@ void XmlWriter::WriteDoubleList(const char* name, const double* values, int coun
         if (substitute && values[i] == sentinel)
             vorne::AppendXmlEscaped(line, substitute, vorne::XmlEscapeMode::kText);
         else
-            line += vorne::FormatDoubleG(values[i], kDoubleDigits);
+            line += DoubleText(values[i]);
     }
     EndTag(line, name);
     Write(line);
