@@ -21,8 +21,7 @@ constexpr EscapeTable MakeEscapeTable() {
     EscapeTable table{};
     for (int mode = 0; mode < kModes; ++mode) {
         const char** row = table.replacement[mode];
-        for (int byte = 0; byte < 256; ++byte)
-            row[byte] = IsForbiddenControl(byte) ? "" : nullptr;
+        for (int byte = 0; byte < 256; ++byte) row[byte] = IsForbiddenControl(byte) ? "" : nullptr;
         row['<'] = "&lt;";
         row['>'] = "&gt;";
         row['&'] = "&amp;";

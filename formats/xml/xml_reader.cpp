@@ -62,9 +62,8 @@ bool XmlReader::Parse(const char* fileName, XmlBinding* root, IXmlErrorHandler* 
                                                              : nullptr);
         if (!file) {
             if (errors_)
-                errors_->Error((std::string("Can't open file ") + (fileName ? fileName : ""))
-                                   .c_str(),
-                               0, 0);
+                errors_->Error(
+                    (std::string("Can't open file ") + (fileName ? fileName : "")).c_str(), 0, 0);
         } else {
             root_ = root;
             result = ParseOpenFile(file.get());
@@ -141,34 +140,32 @@ void XmlReader::Error(const char* message) {
 }
 
 // Each callback is the last frame of ours above Expat's: nothing may pass it.
-#define VORNE_XML_GUARDED(statement)                                      \
-    try {                                                                 \
-        statement;                                                        \
-    } catch (const std::bad_alloc&) {                                     \
-        self->FatalFromCallback("OUT OF MEMORY");                         \
-    } catch (const std::exception& e) {                                   \
-        self->FatalFromCallback(e.what());                                \
-    } catch (...) {                                                       \
-        self->FatalFromCallback("Unexpected failure while reading XML");  \
-    }
-
-void XmlReader::StartElement(void* reader, const char* name, const char** attributes) {
+template <class Event>
+void XmlReader::Guarded(void* reader, Event event) noexcept {
     XmlReader* self = static_cast<XmlReader*>(reader);
-    VORNE_XML_GUARDED(self->OnStartElement(name, attributes))
+    try {
+        event(*self);
+    } catch (const std::bad_alloc&) {
+        self->FatalFromCallback("OUT OF MEMORY");
+    } catch (const std::exception& e) {
+        self->FatalFromCallback(e.what());
+    } catch (...) {
+        self->FatalFromCallback("Unexpected failure while reading XML");
+    }
 }
 
-void XmlReader::EndElement(void* reader, const char* name) {
-    (void)name;  // Expat has already matched it with the start tag
-    XmlReader* self = static_cast<XmlReader*>(reader);
-    VORNE_XML_GUARDED(self->OnEndElement())
+void XmlReader::StartElement(void* reader, const char* name, const char** attributes) {
+    Guarded(reader, [&](XmlReader& self) { self.OnStartElement(name, attributes); });
+}
+
+void XmlReader::EndElement(void* reader, const char*) {
+    // Expat has already matched the end tag with its start tag.
+    Guarded(reader, [](XmlReader& self) { self.OnEndElement(); });
 }
 
 void XmlReader::CharacterData(void* reader, const char* text, int length) {
-    XmlReader* self = static_cast<XmlReader*>(reader);
-    VORNE_XML_GUARDED(self->OnCharacterData(text, length))
+    Guarded(reader, [&](XmlReader& self) { self.OnCharacterData(text, length); });
 }
-
-#undef VORNE_XML_GUARDED
 
 void XmlReader::WarnUnknownElement(const char* element, const char* parent) {
     if (!errors_) return;
@@ -179,7 +176,7 @@ void XmlReader::WarnUnknownElement(const char* element, const char* parent) {
 
 void XmlReader::OnStartElement(const char* name, const char** attributes) {
     if (stack_.size() >= kMaxNesting) {
-        Fatal("Element nesting exceeds 10000 levels");
+        Fatal(("Element nesting exceeds " + std::to_string(kMaxNesting) + " levels").c_str());
         return;
     }
     XmlBinding* binding = nullptr;
@@ -205,11 +202,10 @@ void XmlReader::OnStartElement(const char* name, const char** attributes) {
                 return;
             }
             binding = child->binding;
-            flags = binding->GetFlags() == IXmlBinding::kInherit ? parent.flags
-                                                                 : binding->GetFlags();
+            flags =
+                binding->GetFlags() == IXmlBinding::kInherit ? parent.flags : binding->GetFlags();
         } else if (parent.flags & IXmlBinding::kStrictElements) {
-            Fatal(("Unknown element '" + std::string(name) + "' in '" + parentName + "'")
-                      .c_str());
+            Fatal(("Unknown element '" + std::string(name) + "' in '" + parentName + "'").c_str());
             return;
         } else {
             WarnUnknownElement(name, parentName.c_str());
@@ -231,11 +227,10 @@ bool XmlReader::CheckAttributes(const XmlBinding& binding, const char* element,
     for (const XmlBinding::AttributeDecl& declared : binding.GetAttributes()) {
         if (!declared.required) continue;
         bool present = false;
-        for (const char** a = attributes; *a && !present; a += 2)
-            present = declared.name == a[0];
+        for (const char** a = attributes; *a && !present; a += 2) present = declared.name == a[0];
         if (!present) {
-            Fatal(("Required attribute '" + declared.name + "' not found in element '" +
-                   element + "'")
+            Fatal(("Required attribute '" + declared.name + "' not found in element '" + element +
+                   "'")
                       .c_str());
             return false;
         }
@@ -341,8 +336,7 @@ bool XmlReader::GetBoolAttribute(const char* name, bool& value, bool defaultValu
         value = text[0] == 't';
         return true;
     }
-    Fatal(("'true' or 'false' expected as value of boolean attribute '" + std::string(name) +
-           "'")
+    Fatal(("'true' or 'false' expected as value of boolean attribute '" + std::string(name) + "'")
               .c_str());
     return false;
 }

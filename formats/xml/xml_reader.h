@@ -67,7 +67,7 @@ class XmlReader : public IXmlReader {
 
   private:
     struct ElementFrame {
-        XmlBinding* binding;  // null for an unknown element and everything inside one
+        XmlBinding* binding;         // null for an unknown element and everything inside one
         std::set<std::string> seen;  // known children started so far
         std::string text;
         int flags;  // effective strictness flags
@@ -78,14 +78,16 @@ class XmlReader : public IXmlReader {
     static void StartElement(void* reader, const char* name, const char** attributes);
     static void EndElement(void* reader, const char* name);
     static void CharacterData(void* reader, const char* text, int length);
+    template <class Event>
+    static void Guarded(void* reader, Event event) noexcept;
 
     bool ParseOpenFile(std::FILE* file);
     void OnStartElement(const char* name, const char** attributes);
     void OnEndElement();
     void OnCharacterData(const char* text, int length);
     // Fatal when a required attribute is missing or, under strict flags, one is undeclared.
-    bool CheckAttributes(const XmlBinding& binding, const char* element,
-                         const char** attributes, int flags);
+    bool CheckAttributes(const XmlBinding& binding, const char* element, const char** attributes,
+                         int flags);
     void WarnUnknownElement(const char* element, const char* parent);
     void Fatal(const char* message);
     // Fatal without letting a second failure (no memory for the message) escape.

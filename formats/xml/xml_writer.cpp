@@ -95,9 +95,9 @@ void XmlWriter::WriteElement(const char* name, const char* text, bool escapeCont
         line += " />\n";
     } else {
         line += '>';
-        vorne::AppendXmlEscaped(line, text,
-                                escapeControls ? vorne::XmlEscapeMode::kTextWithControls
-                                               : vorne::XmlEscapeMode::kText);
+        vorne::AppendXmlEscaped(
+            line, text,
+            escapeControls ? vorne::XmlEscapeMode::kTextWithControls : vorne::XmlEscapeMode::kText);
         EndTag(line, name);
     }
     Write(line);

@@ -51,8 +51,8 @@ class XmlWriter : public IXmlWriter {
 
     // The values separated by single blanks, each "%.16g", except that a value equal to the
     // sentinel is written as the substitute when one is given.
-    void WriteDoubleList(const char* name, const double* values, int count,
-                         const char* substitute, double sentinel);
+    void WriteDoubleList(const char* name, const double* values, int count, const char* substitute,
+                         double sentinel);
     // The strings separated by single blanks. They are identifiers and so need no escape; the
     // entities are escaped all the same, so that no string can break the file.
     void WriteStringList(const char* name, const char* const* strings, int count);

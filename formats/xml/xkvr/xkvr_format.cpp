@@ -78,11 +78,13 @@ const ElementRule kElementRules[kElementCount] = {
 
 // The children of the node elements are listed kind by kind: parents and properties for
 // every kind, states for the five kinds with states, then the kind's own.
+// clang-format off
 #define VORNE_XKVR_NODE_COMMON(kind)                   \
     {Element::kind, Element::kNodeParents, kOptional}, \
-        {Element::kind, Element::kNodeProperty, kAny}
+    {Element::kind, Element::kNodeProperty, kAny}
 #define VORNE_XKVR_NODE_WITH_STATES(kind) \
     VORNE_XKVR_NODE_COMMON(kind), {Element::kind, Element::kState, kOneOrMore}
+// clang-format on
 
 const ChildRule kChildRules[] = {
     {Element::kRoot, Element::kProperties, kOptional},
@@ -170,10 +172,12 @@ const size_t kChildRuleCount = sizeof kChildRules / sizeof kChildRules[0];
 #undef VORNE_XKVR_NODE_WITH_STATES
 #undef VORNE_XKVR_NODE_COMMON
 
-#define VORNE_XKVR_NODE_ATTRIBUTES(kind)                                              \
-    {Element::kind, kAttrId, true}, {Element::kind, kAttrTarget, false},              \
-        {Element::kind, kAttrDiagType, false}, {Element::kind, kAttrDynamic, false},  \
-        {Element::kind, kAttrRanked, false}, {Element::kind, kAttrMandatory, false}
+// clang-format off
+#define VORNE_XKVR_NODE_ATTRIBUTES(kind)                                         \
+    {Element::kind, kAttrId, true}, {Element::kind, kAttrTarget, false},         \
+    {Element::kind, kAttrDiagType, false}, {Element::kind, kAttrDynamic, false}, \
+    {Element::kind, kAttrRanked, false}, {Element::kind, kAttrMandatory, false}
+// clang-format on
 
 const AttributeRule kAttributeRules[] = {
     {Element::kRoot, kAttrVersion, true},

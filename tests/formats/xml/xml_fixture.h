@@ -61,8 +61,8 @@ class BindingTree {
     // A binding named `name` with a recording handler; the name also finds it again.
     XmlBinding* Add(const std::string& name, int flags, bool wantsText = false) {
         handlers_.push_back(std::make_unique<RecordingHandler>(name, journal, wantsText));
-        bindings_.push_back(std::make_unique<XmlBinding>(handlers_.back().get(), name.c_str(),
-                                                         flags));
+        bindings_.push_back(
+            std::make_unique<XmlBinding>(handlers_.back().get(), name.c_str(), flags));
         byName_[name] = {bindings_.back().get(), handlers_.back().get()};
         return bindings_.back().get();
     }

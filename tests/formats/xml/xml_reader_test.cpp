@@ -62,27 +62,58 @@ TEST(XmlReader, StrictnessFlagsDecideBetweenWarningAndError) {
     const char* attribute = "<r><k x='1'/></r>";
     const char* element = "<r><k><u a='1'><v/>text</u></k></r>";
     const Case cases[] = {
-        {0, kInherit, attribute, true, {Warn("unknown attribute 'x' in 'k' at 1, 3")},
+        {0,
+         kInherit,
+         attribute,
+         true,
+         {Warn("unknown attribute 'x' in 'k' at 1, 3")},
          "<r <k >k >r "},
-        {1, kInherit, attribute, false, {Err("1, 3", "Unknown attribute 'x' in element 'k'")},
+        {1,
+         kInherit,
+         attribute,
+         false,
+         {Err("1, 3", "Unknown attribute 'x' in element 'k'")},
          "<r "},
-        {2, kInherit, attribute, true, {Warn("unknown attribute 'x' in 'k' at 1, 3")},
+        {2,
+         kInherit,
+         attribute,
+         true,
+         {Warn("unknown attribute 'x' in 'k' at 1, 3")},
          "<r <k >k >r "},
-        {3, kInherit, attribute, false, {Err("1, 3", "Unknown attribute 'x' in element 'k'")},
+        {3,
+         kInherit,
+         attribute,
+         false,
+         {Err("1, 3", "Unknown attribute 'x' in element 'k'")},
          "<r "},
-        {kInherit, kInherit, attribute, false,
-         {Err("1, 3", "Unknown attribute 'x' in element 'k'")}, "<r "},
+        {kInherit,
+         kInherit,
+         attribute,
+         false,
+         {Err("1, 3", "Unknown attribute 'x' in element 'k'")},
+         "<r "},
         {0, 5, attribute, false, {Err("1, 3", "Unknown attribute 'x' in element 'k'")}, "<r "},
         {0, kInherit, element, true, {Warn("unknown element 'u' at 1, 6")}, "<r <k >k >r "},
         {1, kInherit, element, true, {Warn("unknown element 'u' at 1, 6")}, "<r <k >k >r "},
         {2, kInherit, element, false, {Err("1, 6", "Unknown element 'u' in 'k'")}, "<r <k "},
-        {kInherit, 0, "<r><k x='1'><u/></k></r>", true,
+        {kInherit,
+         0,
+         "<r><k x='1'><u/></k></r>",
+         true,
          {Warn("unknown attribute 'x' in 'k' at 1, 3"), Warn("unknown element 'u' at 1, 12")},
          "<r <k >k >r "},
-        {kInherit, kInherit, "<r><u/></r>", false, {Err("1, 3", "Unknown element 'u' in 'r'")},
+        {kInherit,
+         kInherit,
+         "<r><u/></r>",
+         false,
+         {Err("1, 3", "Unknown element 'u' in 'r'")},
          "<r "},
-        {0, kInherit, "<q><k/></q>", false,
-         {Err("1, 0", "Unknown root element 'q', expected 'r'")}, ""},
+        {0,
+         kInherit,
+         "<q><k/></q>",
+         false,
+         {Err("1, 0", "Unknown root element 'q', expected 'r'")},
+         ""},
     };
     for (const Case& c : cases) {
         BindingTree tree;
@@ -91,9 +122,9 @@ TEST(XmlReader, StrictnessFlagsDecideBetweenWarningAndError) {
         r->AddAttribute("id", false);
         tree["k"]->AddAttribute("id", false);
         r->AddChild(tree["k"], kAny);
-        ExpectOutcome(ParseText(tree, r, c.xml), c.ok, c.log, c.journal,
-                      std::to_string(c.rootFlags) + "/" + std::to_string(c.childFlags) + " " +
-                          c.xml);
+        ExpectOutcome(
+            ParseText(tree, r, c.xml), c.ok, c.log, c.journal,
+            std::to_string(c.rootFlags) + "/" + std::to_string(c.childFlags) + " " + c.xml);
     }
 }
 
@@ -106,22 +137,35 @@ TEST(XmlReader, OccurrenceCodesAreEnforced) {
     };
     const Case cases[] = {
         {"<r><one/><many/></r>", true, {}, "<r <one >one <many >many >r "},
-        {"<r><many/><any/><many/><one/><any/><o/></r>", true, {},
+        {"<r><many/><any/><many/><one/><any/><o/></r>",
+         true,
+         {},
          "<r <many >many <any >any <many >many <one >one <any >any <o >o >r "},
-        {"<r><one/><one/><many/></r>", false,
-         {Err("1, 9", "Multiple occurences of 'one' not allowed in 'r'")}, "<r <one >one "},
-        {"<r><o/><o/><one/><many/></r>", false,
-         {Err("1, 7", "Multiple occurences of 'o' not allowed in 'r'")}, "<r <o >o "},
+        {"<r><one/><one/><many/></r>",
+         false,
+         {Err("1, 9", "Multiple occurences of 'one' not allowed in 'r'")},
+         "<r <one >one "},
+        {"<r><o/><o/><one/><many/></r>",
+         false,
+         {Err("1, 7", "Multiple occurences of 'o' not allowed in 'r'")},
+         "<r <o >o "},
         // Reported after the parent's end ran, at the parent's end tag.
-        {"<r><many/></r>", false, {Err("1, 10", "Required element 'one' not present in element 'r'")},
+        {"<r><many/></r>",
+         false,
+         {Err("1, 10", "Required element 'one' not present in element 'r'")},
          "<r <many >many >r "},
-        {"<r><one/></r>", false, {Err("1, 9", "Required element 'many' not present in element 'r'")},
+        {"<r><one/></r>",
+         false,
+         {Err("1, 9", "Required element 'many' not present in element 'r'")},
          "<r <one >one >r "},
-        {"<r/>", false, {Err("1, 4", "Required element 'one' not present in element 'r'")},
+        {"<r/>",
+         false,
+         {Err("1, 4", "Required element 'one' not present in element 'r'")},
          "<r >r "},
         // After the abort Expat scans the rest of the block without events, and its own
         // error there is reported too.
-        {"<r><o/><o/></q></r>", false,
+        {"<r><o/><o/></q></r>",
+         false,
          {Err("1, 7", "Multiple occurences of 'o' not allowed in 'r'"),
           Err("1, 13", "mismatched tag")},
          "<r <o >o "},
@@ -238,8 +282,9 @@ TEST(XmlReader, TypedGettersReadTheirValuesAndRefuseOthers) {
         EXPECT_EQ(ok, c.ok) << xml;
         EXPECT_EQ(got.ok, c.ok) << xml;
         EXPECT_EQ(read, c.read) << xml;
-        const std::string& error = c.kind == kInt ? intError : c.kind == kDouble ? doubleError
-                                                                                 : boolError;
+        const std::string& error = c.kind == kInt      ? intError
+                                   : c.kind == kDouble ? doubleError
+                                                       : boolError;
         EXPECT_EQ(got.log, c.ok ? Log{} : Log{Err("1, 0", error)}) << xml;
     }
 }
@@ -268,7 +313,7 @@ TEST(XmlReader, FileVersionsAboveTheExpectedOneAreRefused) {
         const char* version;
         bool accepted;
     };
-    const Case cases[] = {{"1.0", true}, {"0.9", true}, {"abc", true}, {"1", true},
+    const Case cases[] = {{"1.0", true}, {"0.9", true},  {"abc", true},   {"1", true},
                           {"", true},    {"1.1", false}, {"1.01", false}, {"2abc", false}};
     for (const Case& c : cases) {
         BindingTree tree;
@@ -287,8 +332,8 @@ TEST(XmlReader, FileVersionsAboveTheExpectedOneAreRefused) {
             EXPECT_TRUE(got.log.empty()) << c.version;
         } else {
             ASSERT_EQ(got.log.size(), 1u) << c.version;
-            std::string start = Err("1, 0", std::string("Invalid version number '") + c.version +
-                                                "', expected 1.0\n");
+            std::string start = Err(
+                "1, 0", std::string("Invalid version number '") + c.version + "', expected 1.0\n");
             EXPECT_EQ(got.log[0].substr(0, start.size()), start);
             EXPECT_GT(got.log[0].size(), start.size());  // and a notice after the line feed
         }
@@ -351,8 +396,7 @@ TEST(XmlReader, ElementTextIsConvertedTo8BitAndUnescaped) {
     };
     for (const Case& c : cases) {
         TextTree t;
-        EXPECT_TRUE(ParseText(t.tree, t.r, std::string("<r><p>") + c.xml + "</p></r>").ok)
-            << c.xml;
+        EXPECT_TRUE(ParseText(t.tree, t.r, std::string("<r><p>") + c.xml + "</p></r>").ok) << c.xml;
         ASSERT_EQ(t.texts.size(), 1u);
         EXPECT_EQ(t.texts[0], c.text) << c.xml;
         EXPECT_EQ(t.frames[0], c.frame) << c.xml;
@@ -457,7 +501,8 @@ TEST(XmlReader, MissingEmptyAndCutFilesAreErrors) {
         {"<r><k a='1></r>", {Err("1, 11", "not well-formed (invalid token)")}, "<r "},
         {"<r></k></r>", {Err("1, 5", "mismatched tag")}, "<r "},
     };
-    for (const Case& c : cases) ExpectOutcome(ParseText(tree, r, c.xml), false, c.log, c.journal, c.xml);
+    for (const Case& c : cases)
+        ExpectOutcome(ParseText(tree, r, c.xml), false, c.log, c.journal, c.xml);
 }
 
 TEST(XmlReader, AtMostAHundredWarningsAreLoggedPerFile) {
@@ -516,8 +561,8 @@ TEST(XmlReader, ExternalEntitiesAndDtdsAreNeverOpened) {
     }
     // In an attribute value an external entity is a well-formedness error.
     TextTree t;
-    ParseOutcome got = ParseText(
-        t.tree, t.r, "<!DOCTYPE r [<!ENTITY x SYSTEM \"" + secret + "\">]><r a='&x;'/>");
+    ParseOutcome got =
+        ParseText(t.tree, t.r, "<!DOCTYPE r [<!ENTITY x SYSTEM \"" + secret + "\">]><r a='&x;'/>");
     EXPECT_FALSE(got.ok);
     ASSERT_EQ(got.log.size(), 1u);
     EXPECT_NE(got.log[0].find("reference to external entity in attribute"), std::string::npos);
@@ -566,12 +611,12 @@ TEST(XmlReader, RunningOutOfMemoryIsAFatalError) {
                 std::fclose(statm);
             }
             rlimit limit{};
-            limit.rlim_cur = limit.rlim_max =
-                static_cast<rlim_t>(pages) * 4096 + (32u << 20);
+            limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages) * 4096 + (32u << 20);
             if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
             ParseOutcome got = vorne_test::ParseFile(t.tree, t.r, path);
             const std::string end = ": OUT OF MEMORY";
-            bool ok = !got.ok && got.log.size() == 1 && got.log[0].rfind("-103 Error at 1, ", 0) == 0 &&
+            bool ok = !got.ok && got.log.size() == 1 &&
+                      got.log[0].rfind("-103 Error at 1, ", 0) == 0 &&
                       got.log[0].size() > end.size() &&
                       got.log[0].compare(got.log[0].size() - end.size(), end.size(), end) == 0 &&
                       got.journal == "<r <t ";

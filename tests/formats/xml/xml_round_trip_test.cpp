@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <clocale>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -13,14 +14,24 @@
 
 namespace {
 
-TEST(XmlRoundTrip, TextAttributesAndNumbersReadBack) {
+// Run once in the C locale and once under a comma-decimal one, when the machine has it.
+class XmlRoundTrip : public ::testing::TestWithParam<const char*> {
+  protected:
+    void SetUp() override {
+        if (!std::setlocale(LC_ALL, GetParam())) GTEST_SKIP() << "no locale " << GetParam();
+    }
+    void TearDown() override { std::setlocale(LC_ALL, "C"); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Locales, XmlRoundTrip, ::testing::Values("C", "de_DE.UTF-8"));
+
+TEST_P(XmlRoundTrip, TextAttributesAndNumbersReadBack) {
     std::string every;  // every byte XML can carry, in 8 bits
     for (int b = 1; b < 256; ++b)
         if (b == '\t' || b == '\n' || b == '\r' || b >= 0x20) every += static_cast<char>(b);
     const std::string freeText = "line 1\n\tline 2 \\ end\\";
-    const std::vector<double> numbers = {0.1,      1.0 / 3, -0.0,     1e-300,    4 * DBL_MIN,
-                                         -DBL_MAX, 1e16,    HUGE_VAL, -HUGE_VAL, 123.456,
-                                         std::nan("")};
+    const std::vector<double> numbers = {0.1,  1.0 / 3,  -0.0,      1e-300,  4 * DBL_MIN, -DBL_MAX,
+                                         1e16, HUGE_VAL, -HUGE_VAL, 123.456, std::nan("")};
     std::string path = ScratchPath("round.xml");
     {
         XmlWriter w;
@@ -30,8 +41,7 @@ TEST(XmlRoundTrip, TextAttributesAndNumbersReadBack) {
             w.AddAttribute("d", 1.0 / 3);
             XmlElementScope root(w, "r");
             w.WriteElement("p", freeText.c_str(), true);
-            w.WriteDoubleList("t", numbers.data(), static_cast<int>(numbers.size()), nullptr,
-                              0.5);
+            w.WriteDoubleList("t", numbers.data(), static_cast<int>(numbers.size()), nullptr, 0.5);
         }
         ASSERT_TRUE(w.Close());
     }

@@ -57,9 +57,8 @@ TEST(XkvrFormat, TheTreeIsWellFormed) {
     }
     std::set<std::pair<int, std::string>> attributes;
     for (size_t i = 0; i < kAttributeRuleCount; ++i)
-        EXPECT_TRUE(attributes
-                        .insert({Index(kAttributeRules[i].element), kAttributeRules[i].name})
-                        .second)
+        EXPECT_TRUE(
+            attributes.insert({Index(kAttributeRules[i].element), kAttributeRules[i].name}).second)
             << kAttributeRules[i].name;
     const NodeKind* cpt = FindNodeKind("cpt");
     ASSERT_NE(cpt, nullptr);
@@ -119,9 +118,9 @@ TEST(XkvrFormat, WordsHaveTheirCodes) {
         bool known;
         int code;
     };
-    const Case diagTypes[] = {{"target", true, 0},  {"observation", true, 1},
-                              {"auxiliary", true, 2}, {"", true, kDefaultDiagType},
-                              {nullptr, true, kDefaultDiagType}, {"Target", false, -1}};
+    const Case diagTypes[] = {
+        {"target", true, 0},          {"observation", true, 1},          {"auxiliary", true, 2},
+        {"", true, kDefaultDiagType}, {nullptr, true, kDefaultDiagType}, {"Target", false, -1}};
     for (const Case& c : diagTypes) {
         int code = -1;
         EXPECT_EQ(WordCode(kDiagTypeWords, c.text, kDefaultDiagType, code), c.known);
@@ -148,13 +147,13 @@ TEST(XkvrFormat, ValueSyntaxTakesWholeNumbersOnly) {
         double value;
     };
     const Case cases[] = {
-        {"0.5", true, false, true, 0.5},     {"-12", true, true, true, -12},
-        {"+3", true, true, true, 3},         {"1e5", true, false, true, 1e5},
-        {"1.5x", false, false, false, 1.5},  {"12.", true, false, true, 12},
-        {".5", true, false, true, 0.5},      {"1,5", false, false, false, 1},
-        {" 2", false, false, true, 2},       {"2 ", false, false, false, 2},
-        {"", false, false, false, 0},        {"  ", false, false, false, 0},
-        {"abc", false, false, false, 0},     {"0x1A", false, false, false, 0},
+        {"0.5", true, false, true, 0.5},      {"-12", true, true, true, -12},
+        {"+3", true, true, true, 3},          {"1e5", true, false, true, 1e5},
+        {"1.5x", false, false, false, 1.5},   {"12.", true, false, true, 12},
+        {".5", true, false, true, 0.5},       {"1,5", false, false, false, 1},
+        {" 2", false, false, true, 2},        {"2 ", false, false, false, 2},
+        {"", false, false, false, 0},         {"  ", false, false, false, 0},
+        {"abc", false, false, false, 0},      {"0x1A", false, false, false, 0},
         {"inf", true, false, true, HUGE_VAL}, {"-inf", true, false, true, -HUGE_VAL},
         {"n/a", false, false, false, 0},
     };
