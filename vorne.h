@@ -52,6 +52,11 @@
 #include "definitions/tables/table.h"
 #include "definitions/tables/truth_table.h"
 #include "formats/format_table.h"
+#include "formats/xml/xkvr/xkvr_format.h"
+#include "formats/xml/xml_binding.h"
+#include "formats/xml/xml_error_handler.h"
+#include "formats/xml/xml_reader.h"
+#include "formats/xml/xml_writer.h"
 
 // Starts the engine: fills the type factory with the definition classes and installs the
 // inference entries. Call it once before using the engine; later calls do nothing and answer

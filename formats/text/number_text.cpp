@@ -185,3 +185,68 @@ double KVR_RoundToDecimals(double x, int n) {
         return x;
     return static_cast<int>(scaled) / p;
 }
+
+namespace vorne {
+
+namespace {
+
+// "inf" or "nan" after an optional sign: the texts printf writes for non-finite values.
+size_t ReadNonFinite(const char* s, double& out) {
+    size_t i = (s[0] == '+' || s[0] == '-') ? 1 : 0;
+    bool negative = s[0] == '-';
+    if (!std::strncmp(s + i, "inf", 3)) {
+        out = negative ? -HUGE_VAL : HUGE_VAL;
+    } else if (!std::strncmp(s + i, "nan", 3)) {
+        out = negative ? -std::nan("") : std::nan("");
+    } else {
+        return 0;
+    }
+    return i + 3;
+}
+
+}  // namespace
+
+size_t ReadDoublePrefix(const char* text, double& out) {
+    out = 0.0;
+    if (!text) return 0;
+    const char* s = SkipLeadingBlanks(text);
+    size_t blanks = static_cast<size_t>(s - text);
+    DecimalForm form = ScanDecimal(s);
+    if (form.length == 0) {
+        size_t used = ReadNonFinite(s, out);
+        return used ? blanks + used : 0;
+    }
+    const char* first = s + ((s[0] == '+' || s[0] == '-') ? 1 : 0);
+    double value = 0.0;
+    std::from_chars_result r = std::from_chars(first, s + form.length, value);
+    if (r.ec == std::errc::result_out_of_range)
+        value = form.significantExponent > 0 ? HUGE_VAL : 0.0;
+    out = form.negative ? -value : value;
+    return blanks + form.length;
+}
+
+size_t ReadIntPrefix(const char* text, int& out) {
+    out = 0;
+    if (!text) return 0;
+    const char* s = SkipLeadingBlanks(text);
+    const char* digits = s + ((*s == '+' || *s == '-') ? 1 : 0);
+    if (!IsDigit(*digits)) return 0;
+    KVR_ParseInt(s, out);
+    while (IsDigit(*digits)) ++digits;
+    return static_cast<size_t>(digits - text);
+}
+
+std::string FormatDoubleG(double x, int significantDigits) {
+    if (std::isnan(x)) return std::signbit(x) ? "-nan" : "nan";
+    if (std::isinf(x)) return x < 0 ? "-inf" : "inf";
+    // 17 significant digits and an exponent of three digits fit easily; more digits than a
+    // double carries are asked for nowhere.
+    char buffer[64];
+    if (significantDigits < 1) significantDigits = 1;
+    if (significantDigits > 40) significantDigits = 40;
+    std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, x,
+                                           std::chars_format::general, significantDigits);
+    return std::string(buffer, r.ptr);
+}
+
+}  // namespace vorne

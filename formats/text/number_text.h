@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cfloat>
+#include <cstddef>
 #include <string>
 
 // The special doubles: 2, 3 and 4 times the smallest normal double. The first marks an
@@ -33,3 +34,23 @@ int KVR_FormatInt(int n, std::string& text);
 // 32-bit integer, divided back. A value whose scaled form leaves the int range comes back as
 // it is.
 double KVR_RoundToDecimals(double x, int n);
+
+namespace vorne {
+
+// The XML formats' number texts. They read what their writer can produce, the non-finite texts
+// included, so that every number written reads back; never a hexadecimal form.
+
+// The number at the start of text: leading blanks, then a decimal form (sign, digits, optional
+// fraction, optional exponent) or "inf" / "nan" with an optional sign. Answers the characters
+// used, blanks included, and 0 (with out = 0) when no number starts there.
+size_t ReadDoublePrefix(const char* text, double& out);
+
+// The same for a decimal integer (leading blanks and a sign accepted); a value beyond the int
+// range saturates at its end of the range.
+size_t ReadIntPrefix(const char* text, int& out);
+
+// x as printf's "%.*g" prints it in the C locale; non-finite values as "inf", "-inf", "nan" or
+// "-nan".
+std::string FormatDoubleG(double x, int significantDigits);
+
+}  // namespace vorne

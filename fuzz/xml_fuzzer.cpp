@@ -1,0 +1,81 @@
+// libFuzzer target for the XML reading layer: the input is parsed as a file against a small
+// tree of bindings that uses every part of the layer (text token by token and whole, typed
+// getters, the version check, strict and warning elements, a binding that is its own child),
+// so that hostile XML meets the reader's checks and Expat's together.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "formats/text/number_text.h"
+#include "formats/xml/xml_reader.h"
+
+namespace {
+
+class FuzzHandler : public IXmlHandler {
+  public:
+    explicit FuzzHandler(bool wantsText) : wantsText_(wantsText) {}
+
+    void OnStart(IXmlReader& reader) override {
+        int i = 0;
+        double d = 0;
+        bool b = false;
+        std::string s;
+        reader.GetIntAttribute("i", i, 0);
+        reader.GetDoubleAttribute("d", d, 0.0);
+        reader.GetBoolAttribute("b", b, false);
+        reader.GetStringAttribute("version", s);
+        if (!s.empty()) CheckFileVersion(reader, s.c_str(), "1.0");
+    }
+    void OnEnd(IXmlReader& reader) override {
+        std::string text;
+        reader.GetElementText(text);
+        if (text == "stop") reader.Error("stop");
+    }
+    void OnText(IXmlReader& reader) override {
+        double x = 0;
+        vorne::ReadDoublePrefix(reader.GetCurrentFrame().c_str(), x);
+    }
+    bool WantsText() override { return wantsText_; }
+
+  private:
+    bool wantsText_;
+};
+
+std::string ScratchPath() {
+    return "/tmp/vorne_xml_fuzz_" + std::to_string(getpid()) + ".xml";
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string input = ScratchPath();
+    std::FILE* f = std::fopen(input.c_str(), "wb");
+    if (!f) return 0;
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+
+    FuzzHandler tokens(true), whole(false);
+    XmlBinding root(&whole, "r", IXmlBinding::kWarnUnknown);
+    XmlBinding t(&tokens, "t", IXmlBinding::kInherit);
+    XmlBinding p(&whole, "p", IXmlBinding::kStrictAttributes);
+    XmlBinding k(&whole, "k", IXmlBinding::kStrict);
+    XmlBinding n(&tokens, "n", IXmlBinding::kInherit);
+    root.AddAttribute("version", true);
+    root.AddAttribute("i", false);
+    p.AddAttribute("d", false);
+    p.AddAttribute("b", false);
+    k.AddAttribute("i", true);
+    root.AddChild(&t, IXmlBinding::kAnyNumber);
+    root.AddChild(&p, IXmlBinding::kOptional);
+    root.AddChild(&k, IXmlBinding::kAnyNumber);
+    root.AddChild(&n, IXmlBinding::kAnyNumber);
+    k.AddChild(&t, IXmlBinding::kOneOrMore);
+    n.AddChild(&n, IXmlBinding::kAnyNumber);
+    XmlReader reader;
+    XmlErrorHandler errors("fuzz.xml");
+    reader.Parse(input.c_str(), &root, &errors);
+    return 0;
+}
