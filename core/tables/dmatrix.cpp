@@ -6,6 +6,8 @@
 #include <memory>
 #include <new>
 
+#include "core/base/permutation.h"
+
 namespace {
 
 // Sizes a list and marks every slot in use: the table's arrays keep size and numItems equal,
@@ -39,18 +41,6 @@ int ComputeStrides(const KVR_intArray& dims, KVR_intArray& strides) {
     for (int i = n - 1; i >= 0; --i) {
         strides[i] = stride;
         if (i > 0) stride *= dims[i];
-    }
-    return kNoError;
-}
-
-// 0 when the first n values hold each of 0..n-1 exactly once, else -2.
-int CheckPermutation(const int* values, int n) {
-    std::unique_ptr<char[]> seen(new (std::nothrow) char[n > 0 ? n : 1]());
-    if (!seen) return kOutOfMemory;
-    for (int i = 0; i < n; ++i) {
-        int v = values[i];
-        if (v < 0 || v >= n || seen[v]) return kOutOfRange;
-        seen[v] = 1;
     }
     return kNoError;
 }
@@ -689,7 +679,7 @@ int KVR_Dmatrix::ResizeDimension(int dim, int size) {
 int KVR_Dmatrix::ChangeOrderOfDimensions(const KVR_intArray& perm) {
     int n = GetNumberOfDimensions();
     if (perm.NumItems() != n && perm.GetSize() != n) return kOutOfRange;
-    int status = CheckPermutation(perm.Items(), n);
+    int status = vorne::CheckPermutation(perm.Items(), n);
     if (status) return status;
     if (n == 0) return kNoError;
 
@@ -720,7 +710,7 @@ int KVR_Dmatrix::ChangeOrderOfDimensions(const KVR_intArray& perm) {
 
 int KVR_Dmatrix::ChangeOrderWithinDimension(int dim, const KVR_intArray& order) {
     if (!IsDimension(dim) || order.NumItems() != dims_[dim]) return kOutOfRange;
-    int status = CheckPermutation(order.Items(), dims_[dim]);
+    int status = vorne::CheckPermutation(order, dims_[dim]);
     if (status) return status;
     Blocks b = BlocksOf(dim);
     KVR_doubleArray newItems;

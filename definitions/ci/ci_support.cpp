@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "core/base/permutation.h"
 #include "core/base/status_codes.h"
 #include "core/network/definition_types.h"
 #include "core/network/network.h"
@@ -183,22 +184,11 @@ int ReorderBlocks(KVR_Dmatrix& m, const std::vector<int>& blockSizes,
     return kNoError;
 }
 
-int CheckPermutation(const KVR_intArray& order, int n) {
-    if (order.NumItems() != n) return kOutOfRange;
-    std::vector<char> seen(static_cast<size_t>(n > 0 ? n : 0), 0);
-    for (int i = 0; i < n; ++i) {
-        int v = order[i];
-        if (v < 0 || v >= n || seen[static_cast<size_t>(v)]) return kOutOfRange;
-        seen[static_cast<size_t>(v)] = 1;
-    }
-    return kNoError;
-}
-
 int ReorderRows(KVR_Dmatrix& m, int at, const KVR_intArray& order) {
     int columns = Columns(m);
     int count = order.NumItems();
     if (columns < 1 || at < 0 || at + count > Rows(m)) return kOutOfRange;
-    if (int status = CheckPermutation(order, count)) return status;
+    if (int status = vorne::CheckPermutation(order, count)) return status;
     double* cells = m.GetItems().Items() + at * columns;
     std::vector<double> old(cells, cells + count * columns);
     for (int r = 0; r < count; ++r)
