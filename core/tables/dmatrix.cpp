@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "core/base/limits.h"
 #include "core/base/permutation.h"
 
 namespace {
@@ -27,7 +28,7 @@ int CountCells(const int* sizes, int n, int& count) {
     long long product = n > 0 ? 1 : 0;
     for (int i = 0; i < n; ++i) {
         product *= sizes[i];
-        if (product > KVR_Dmatrix::kMaxCells) return kOutOfMemory;
+        if (product > vorne::kMaxTableCells) return kOutOfMemory;
     }
     count = static_cast<int>(product);
     return kNoError;
@@ -569,7 +570,7 @@ int KVR_Dmatrix::AddDimension(int pos, int size) {
     if (n == 0) return Setup(&size, 1);
     int count = GetNumberOfItems();
     long long total = static_cast<long long>(count) * size;
-    if (total > KVR_Dmatrix::kMaxCells) return kOutOfMemory;
+    if (total > vorne::kMaxTableCells) return kOutOfMemory;
     if (!ChargeCells(total)) return kOutOfMemory;
     int inner = pos < n ? dims_[pos] * strides_[pos] : 1;
     int outer = count / inner;
@@ -602,7 +603,7 @@ int KVR_Dmatrix::AddOutcome(int dim) {
     if (!IsDimension(dim)) return kOutOfRange;
     Blocks b = BlocksOf(dim);
     long long total = static_cast<long long>(b.outer) * (b.n + 1) * b.inner;
-    if (total > KVR_Dmatrix::kMaxCells) return kOutOfMemory;
+    if (total > vorne::kMaxTableCells) return kOutOfMemory;
     if (!ChargeCells(total)) return kOutOfMemory;
     KVR_intArray newDims;
     KVR_doubleArray newItems;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "core/base/limits.h"
 #include "core/base/permutation.h"
 #include "core/base/status_codes.h"
 #include "core/network/definition_types.h"
@@ -133,7 +134,7 @@ int InsertRows(KVR_Dmatrix& m, int at, int count, double fill) {
     int columns = Columns(m);
     if (columns < 1 || at < 0 || at > rows || count < 0) return kOutOfRange;
     if (count == 0) return kNoError;
-    if (rows > KVR_Dmatrix::kMaxCells - count) return kOutOfMemory;
+    if (rows > vorne::kMaxTableCells - count) return kOutOfMemory;
     KVR_Dmatrix grown;
     if (int status = NewTable(rows + count, columns, grown)) return status;
     const double* src = m.GetItems().Items();
