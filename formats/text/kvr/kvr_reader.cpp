@@ -1,8 +1,8 @@
 // The reading side of KVR_kvrSpeaker. Every block is read by one loop (ReadStatements) over
-// its statements; the net, node and submodel blocks pick each statement's reader from their
-// table of (keyword, reader) rows, the smaller blocks by trying their fields in turn. A reader
-// answers kNotThisKeyword when the next word is not its own, and any other failure makes the
-// loop skip to the statement's ';'.
+// its statements; the net, node, submodel, definition and cost blocks pick each statement's
+// reader from their table of (keyword, reader) rows, the record blocks (header, screen,
+// rectangle, ...) try their fields in turn. A reader answers kNotThisKeyword when the next
+// word is not its own, and any other failure makes the loop skip to the statement's ';'.
 #include <string>
 
 #include "core/base/array.h"
@@ -112,8 +112,7 @@ int KVR_kvrSpeaker::ReadNetHeader() {
 }
 
 int KVR_kvrSpeaker::ReadMainLook() {
-    KVR_submodelHandler* submodels = network_->GetSubmodelHandler();
-    KVR_submodel* main = submodels ? submodels->GetSubmodel(KVR_network::kMainSubmodel) : nullptr;
+    KVR_submodel* main = SubmodelOf(KVR_network::kMainSubmodel);
     return main ? ReadSubmodelLook(*main) : kOutOfRange;
 }
 
