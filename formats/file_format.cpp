@@ -1,28 +1,14 @@
 #include "formats/file_format.h"
 
 #include <new>
+#include <string_view>
 
+#include "core/base/ascii.h"
 #include "core/base/error_log.h"
 #include "core/base/status_codes.h"
 #include "formats/text/number_text.h"
 
 namespace {
-
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Compares n characters without regard to case; text ending early is a mismatch.
-bool EqualIgnoringCase(const char* token, const char* text, size_t n) {
-    for (size_t i = 0; i < n; ++i)
-        if (!text[i] || Lower(token[i]) != Lower(text[i])) return false;
-    return true;
-}
-
-bool EqualIgnoringCase(const char* a, const char* b) {
-    size_t n = std::char_traits<char>::length(a);
-    return std::char_traits<char>::length(b) == n && EqualIgnoringCase(a, b, n);
-}
 
 const char* KindName(int kind) {
     switch (kind) {
@@ -59,17 +45,16 @@ int KVR_fileFormat::OpenLexer(const char* path, int dialect) {
 }
 
 bool KVR_fileFormat::TokenMatches(int kind, const char* text) const {
-    const char* t = token_.text ? token_.text : "";
-    const size_t length = token_.length > 0 ? static_cast<size_t>(token_.length) : 0;
+    const std::string_view token(token_.text ? token_.text : "",
+                                 token_.length > 0 ? static_cast<size_t>(token_.length) : 0);
     if (token_.kind == kind) {
         if (!text) return true;
-        if (std::char_traits<char>::length(text) == length && EqualIgnoringCase(t, text, length))
-            return true;
+        if (vorne::EqualsIgnoringCase(token, text)) return true;
     }
-    // "=", "/", "." and signs stand for the punctuator of their text. An empty token (the
-    // string "") has no characters to compare and stands for nothing.
-    return kind == KVR_lexicalAnalizer::kPunctuator && text && length > 0 &&
-           EqualIgnoringCase(t, text, length);
+    // "=", "/", "." and signs stand for the punctuator whose text they begin. An empty token
+    // (the string "") has no characters to compare and stands for nothing.
+    return kind == KVR_lexicalAnalizer::kPunctuator && text && !token.empty() &&
+           vorne::StartsWithIgnoringCase(text, token);
 }
 
 int KVR_fileFormat::ExpectToken(int kind, const char* text) {
@@ -214,7 +199,7 @@ int KVR_fileFormat::PeekIsOpenParen() {
 int KVR_fileFormat::TokenIs(const char* word) const {
     if (!word || !token_.text) return 0;
     if (caseSensitive_) return std::string(token_.text) == word;
-    return EqualIgnoringCase(token_.text, word);
+    return vorne::EqualsIgnoringCase(token_.text, word);
 }
 
 int KVR_fileFormat::TokenIsOneOf(const char* const* words) const {

@@ -17,13 +17,15 @@
 class KVR_network;
 class KVR_stringArray;
 
-// A text speaker derives from this class and registers its factory in the format table
+// A text speaker derives from this class through vorne::StatementReader
+// (formats/text/statement_reader.h) and registers its factory in the format table
 // (formats/format_table.cpp). Its ReadFile makes the analyser with OpenLexer (dialect 1 for the
-// engine's text format, KI, XMLBIF and Netica, 2 Ergo, 3 Hugin, 4 MSBN) and loops over its
-// statements: each key is tried with ReadFieldName, ReadBlockStart or ExpectToken, where
-// kNotThisKeyword sends it to the next key; a statement no key fits, or one that fails, is
-// reported with ReportError, skipped with SkipBlock, and its ';' consumed. Its WriteFile opens
-// output_ with KVR_textFile::kWriteMode and writes with the field, list and block writers.
+// engine's text format, KI, XMLBIF and Netica, 2 Ergo, 3 Hugin, 4 MSBN) and reads each block
+// through the statement loop: each key is tried with ReadFieldName, ReadBlockStart or
+// ExpectToken (or picked from the block's keyword table), where kNotThisKeyword sends it to the
+// next key; a statement no key fits, or one that fails, is reported with ReportError, skipped
+// with SkipBlock, and its ';' consumed. Its WriteFile opens output_ with KVR_textFile::kWriteMode
+// and writes with the field, list and block writers.
 
 class KVR_fileFormat : public KVR_object {
   public:

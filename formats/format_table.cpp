@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/base/ascii.h"
 #include "core/base/error_log.h"
 #include "core/base/status_codes.h"
 #include "formats/file_format.h"
@@ -46,10 +47,6 @@ bool IsSpeakerCode(int code) {
     return code >= kFormatErgo && code <= kFormatXkvr;
 }
 
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 }  // namespace
 
 int FileFormatFromExtension(const char* fileName) {
@@ -58,7 +55,7 @@ int FileFormatFromExtension(const char* fileName) {
     size_t dot = name.rfind('.');
     if (dot == std::string::npos) return kOutOfRange;
     std::string extension;
-    for (size_t i = dot + 1; i < name.size(); ++i) extension += Lower(name[i]);
+    for (size_t i = dot + 1; i < name.size(); ++i) extension += vorne::ToLower(name[i]);
     struct Extension {
         const char* text;
         int code;

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/base/error_log.h"
+#include "core/base/limits.h"
 #include "core/base/status_codes.h"
 #include "core/network/network.h"
 #include "core/tables/dmatrix.h"
@@ -33,16 +34,13 @@ class LoadScope {
     int savedMask_;
 };
 
-// The table cells a read may build in all. A table read from a file has its numbers in it,
-// at least a few bytes each, so a file of n bytes describes far fewer than 16 n cells; the
-// floor leaves room for the default tables of files that give no numbers. What is left out
-// is a file of a few bytes that declares gigabytes of tables.
+// The table cells a read may build in all (see core/base/limits.h).
 long long ReadBudgetFor(const char* path) {
-    constexpr long long kFloorCells = 1LL << 24;
     std::error_code error;
     auto bytes = path ? std::filesystem::file_size(path, error) : 0;
     if (error) bytes = 0;
-    return kFloorCells + 16 * static_cast<long long>(bytes);
+    return vorne::kReadBudgetFloorCells +
+           vorne::kReadBudgetCellsPerByte * static_cast<long long>(bytes);
 }
 
 }  // namespace

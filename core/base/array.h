@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/base/int_array.h"
+#include "core/base/limits.h"
 #include "core/base/object.h"
 #include "core/base/owned_text.h"
 
@@ -110,7 +111,7 @@ class KVR_stringArray : public KVR_array {
 class KVR_idArray : public KVR_stringArray {
   public:
     // Identifiers that the repair and numbering routines form are at most this long.
-    static constexpr int kMaxIdLength = 1023;
+    static constexpr int kMaxIdLength = vorne::kMaxIdLength;
 
     explicit KVR_idArray(bool allowEmpty = false);
     KVR_idArray(const KVR_idArray& other);

@@ -9,11 +9,12 @@
 #include <new>
 #include <vector>
 
+#include "core/base/permutation.h"
 #include "core/base/status_codes.h"
 
 // The reorder rule shared by every list: a permutation as long as the list's item count
 // reorders the items, one as long as its allocated size reorders every slot; it must hold each
-// of 0..n-1 exactly once. Answers n, or kOutOfRange.
+// of 0..n-1 exactly once. Answers n, or kOutOfRange (kOutOfMemory when the check cannot run).
 template <typename IntList>
 int PermutationLength(const IntList& perm, int numItems, int size) {
     int n;
@@ -23,13 +24,8 @@ int PermutationLength(const IntList& perm, int numItems, int size) {
         n = size;
     else
         return kOutOfRange;
-    std::vector<char> seen(static_cast<size_t>(n), 0);
-    for (int i = 0; i < n; ++i) {
-        int p = perm[i];
-        if (p < 0 || p >= n || seen[p]) return kOutOfRange;
-        seen[p] = 1;
-    }
-    return n;
+    const int status = vorne::CheckPermutation(perm, n);
+    return status ? status : n;
 }
 
 template <typename T, int InlineCount>

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/base/ascii.h"
 #include "core/base/error_log.h"
 #include "core/cases/evidence_case.h"
 #include "core/network/network.h"
@@ -17,15 +18,6 @@
 namespace {
 
 constexpr const char* kTestGroupCost = "DIAG_TESTGROUPCOST";
-
-bool EqualsIgnoringCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        char ca = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a - 'A' + 'a') : *a;
-        char cb = (*b >= 'A' && *b <= 'Z') ? static_cast<char>(*b - 'A' + 'a') : *b;
-        if (ca != cb) return false;
-    }
-    return *a == *b;
-}
 
 // The arc lists of one end: the cost lists for kind 1, the normal ones for any other kind.
 KVR_intArray& ParentList(KVR_nodeEntry& e, int kind) {
@@ -522,7 +514,7 @@ int KVR_network::IsTestGroupCost(int h) const {
     int i = properties.FindProperty(kTestGroupCost);
     if (i < 0) return 0;
     const char* value = properties.GetPropertyValue(i);
-    return value && EqualsIgnoringCase(value, "True") ? 1 : 0;
+    return value && vorne::EqualsIgnoringCase(value, "True") ? 1 : 0;
 }
 
 int KVR_network::RemoveTestGroupCost(int h) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/base/limits.h"
 #include "core/base/status_codes.h"
 #include "core/network/network.h"
 #include "core/node/node.h"
@@ -183,9 +184,8 @@ int KVR_submodelHandler::AddIndex(int parentIndex, const char* id) {
     if (id && IdExists(id) == 1) return kOutOfRange;
     int index = FindFreeEntry();
     if (index < 0) index = GetNumberOfEntries();
-    // A handle is the index with bit 0x4000 set: past 0x3fff entries handles would name other
-    // submodels (0x4000 itself is the main submodel's).
-    if (index >= kHandleBit) return kOutOfRange;
+    // Entry 0 is the main submodel; the others are bounded so that every handle stays apart.
+    if (index > vorne::kMaxSubmodels) return kOutOfRange;
     if (index == GetNumberOfEntries()) {
         int status = Grow();
         if (status) return status;

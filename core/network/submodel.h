@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/base/int_array.h"
+#include "core/base/limits.h"
 #include "core/base/object.h"
 #include "core/records/header.h"
 #include "core/records/rectangle.h"
@@ -56,7 +57,8 @@ class KVR_submodel : public KVR_object {
 
 class KVR_submodelHandler : public KVR_object {
   public:
-    static constexpr int kHandleBit = 0x4000;
+    // A handle is its entry's index with this bit set (see vorne::kMaxSubmodels).
+    static constexpr int kHandleBit = vorne::kMaxSubmodels + 1;
     static constexpr int kMainSubmodel = kHandleBit;  // handle of entry 0
     static constexpr int kNoParent = -8888;           // the parent of the main submodel
     static constexpr int kFreeEntry = -8889;          // the parent of an unused entry

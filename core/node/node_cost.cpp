@@ -2,6 +2,7 @@
 
 #include "core/base/double_array.h"
 #include "core/base/error_log.h"
+#include "core/base/limits.h"
 #include "core/network/definition_types.h"
 #include "core/network/network.h"
 
@@ -67,7 +68,7 @@ KVR_nodeCost::Shape KVR_nodeCost::ExpectedShape(int focus, int delta, bool leave
             int n = OutcomeCountOf(net, p) + (isFocus ? delta : 0);
             // A parent that would take the table past its size limit has no dimension, just
             // as a rebuild has to leave it out.
-            if (n < 1 || cells * n > KVR_Dmatrix::kMaxCells) continue;
+            if (n < 1 || cells * n > vorne::kMaxTableCells) continue;
             cells *= n;
             shape.dims.Add(n);
             if (isFocus) shape.focusOwns = true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/base/limits.h"
 #include "core/base/status_codes.h"
 #include "core/network/definition_types.h"
 #include "core/network/network.h"
@@ -212,13 +213,13 @@ long long KVR_parentTable::CellsFor(KVR_network* net, int node, int ownSize) {
     long long cells = ownSize;
     if (net && net->IsValidNodeHandle(node)) {
         const KVR_intArray& list = *net->GetParents(node);
-        for (int i = 0; i < list.NumItems() && cells <= KVR_Dmatrix::kMaxCells; ++i)
+        for (int i = 0; i < list.NumItems() && cells <= vorne::kMaxTableCells; ++i)
             if (IndexesChildTables(NodeType(net, list[i]))) {
                 int n = OutcomeCount(net, list[i]);
                 if (n > 0) cells *= n;
             }
     }
-    return cells > KVR_Dmatrix::kMaxCells ? -1 : cells;
+    return cells > vorne::kMaxTableCells ? -1 : cells;
 }
 
 bool KVR_parentTable::DropUnusableParents(KVR_network* net, int node, int ownSize) {

@@ -6,6 +6,9 @@
 #include <memory>
 #include <new>
 
+#include "core/base/limits.h"
+#include "core/base/permutation.h"
+
 namespace {
 
 // Sizes a list and marks every slot in use: the table's arrays keep size and numItems equal,
@@ -25,7 +28,7 @@ int CountCells(const int* sizes, int n, int& count) {
     long long product = n > 0 ? 1 : 0;
     for (int i = 0; i < n; ++i) {
         product *= sizes[i];
-        if (product > KVR_Dmatrix::kMaxCells) return kOutOfMemory;
+        if (product > vorne::kMaxTableCells) return kOutOfMemory;
     }
     count = static_cast<int>(product);
     return kNoError;
@@ -39,18 +42,6 @@ int ComputeStrides(const KVR_intArray& dims, KVR_intArray& strides) {
     for (int i = n - 1; i >= 0; --i) {
         strides[i] = stride;
         if (i > 0) stride *= dims[i];
-    }
-    return kNoError;
-}
-
-// 0 when the first n values hold each of 0..n-1 exactly once, else -2.
-int CheckPermutation(const int* values, int n) {
-    std::unique_ptr<char[]> seen(new (std::nothrow) char[n > 0 ? n : 1]());
-    if (!seen) return kOutOfMemory;
-    for (int i = 0; i < n; ++i) {
-        int v = values[i];
-        if (v < 0 || v >= n || seen[v]) return kOutOfRange;
-        seen[v] = 1;
     }
     return kNoError;
 }
@@ -579,7 +570,7 @@ int KVR_Dmatrix::AddDimension(int pos, int size) {
     if (n == 0) return Setup(&size, 1);
     int count = GetNumberOfItems();
     long long total = static_cast<long long>(count) * size;
-    if (total > KVR_Dmatrix::kMaxCells) return kOutOfMemory;
+    if (total > vorne::kMaxTableCells) return kOutOfMemory;
     if (!ChargeCells(total)) return kOutOfMemory;
     int inner = pos < n ? dims_[pos] * strides_[pos] : 1;
     int outer = count / inner;
@@ -612,7 +603,7 @@ int KVR_Dmatrix::AddOutcome(int dim) {
     if (!IsDimension(dim)) return kOutOfRange;
     Blocks b = BlocksOf(dim);
     long long total = static_cast<long long>(b.outer) * (b.n + 1) * b.inner;
-    if (total > KVR_Dmatrix::kMaxCells) return kOutOfMemory;
+    if (total > vorne::kMaxTableCells) return kOutOfMemory;
     if (!ChargeCells(total)) return kOutOfMemory;
     KVR_intArray newDims;
     KVR_doubleArray newItems;
@@ -689,7 +680,7 @@ int KVR_Dmatrix::ResizeDimension(int dim, int size) {
 int KVR_Dmatrix::ChangeOrderOfDimensions(const KVR_intArray& perm) {
     int n = GetNumberOfDimensions();
     if (perm.NumItems() != n && perm.GetSize() != n) return kOutOfRange;
-    int status = CheckPermutation(perm.Items(), n);
+    int status = vorne::CheckPermutation(perm.Items(), n);
     if (status) return status;
     if (n == 0) return kNoError;
 
@@ -720,7 +711,7 @@ int KVR_Dmatrix::ChangeOrderOfDimensions(const KVR_intArray& perm) {
 
 int KVR_Dmatrix::ChangeOrderWithinDimension(int dim, const KVR_intArray& order) {
     if (!IsDimension(dim) || order.NumItems() != dims_[dim]) return kOutOfRange;
-    int status = CheckPermutation(order.Items(), dims_[dim]);
+    int status = vorne::CheckPermutation(order, dims_[dim]);
     if (status) return status;
     Blocks b = BlocksOf(dim);
     KVR_doubleArray newItems;

@@ -7,13 +7,12 @@
 
 #include "core/base/double_array.h"
 #include "core/base/int_array.h"
+#include "core/base/limits.h"
 
 class KVR_Dmatrix {
   public:
-    // No table holds more cells than this (1 GiB of doubles). Table sizes come from model
-    // files, where a few lines can declare a table of any size; past this limit a shape change
-    // answers kOutOfMemory and leaves the table as it was.
-    static constexpr int kMaxCells = 1 << 27;
+    // No table holds more cells than this (see core/base/limits.h).
+    static constexpr int kMaxCells = vorne::kMaxTableCells;
 
     // A bound on the cells that new shapes may take in total while it is in force. The limit
     // above holds per table; a model file can still declare table after table, each just

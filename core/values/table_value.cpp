@@ -1,5 +1,6 @@
 #include "core/values/table_value.h"
 
+#include "core/base/limits.h"
 #include "core/base/status_codes.h"
 #include "core/network/definition_types.h"
 #include "core/network/network.h"
@@ -39,7 +40,7 @@ KVR_intArray KVR_tableValue::ExpectedSizes() const {
         int p = parents[i];
         int n = OutcomeCountOf(net, p);
         if (!IndexesChildTables(DefinitionTypeOf(net, p)) || n < 1) continue;
-        if (cells * n > KVR_Dmatrix::kMaxCells) continue;
+        if (cells * n > vorne::kMaxTableCells) continue;
         cells *= n;
         sizes.Add(n);
     }

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstring>
 
+#include "core/base/limits.h"
+#include "core/base/permutation.h"
 #include "core/base/status_codes.h"
 #include "core/network/definition_types.h"
 #include "core/network/network.h"
@@ -132,7 +134,7 @@ int InsertRows(KVR_Dmatrix& m, int at, int count, double fill) {
     int columns = Columns(m);
     if (columns < 1 || at < 0 || at > rows || count < 0) return kOutOfRange;
     if (count == 0) return kNoError;
-    if (rows > KVR_Dmatrix::kMaxCells - count) return kOutOfMemory;
+    if (rows > vorne::kMaxTableCells - count) return kOutOfMemory;
     KVR_Dmatrix grown;
     if (int status = NewTable(rows + count, columns, grown)) return status;
     const double* src = m.GetItems().Items();
@@ -183,22 +185,11 @@ int ReorderBlocks(KVR_Dmatrix& m, const std::vector<int>& blockSizes,
     return kNoError;
 }
 
-int CheckPermutation(const KVR_intArray& order, int n) {
-    if (order.NumItems() != n) return kOutOfRange;
-    std::vector<char> seen(static_cast<size_t>(n > 0 ? n : 0), 0);
-    for (int i = 0; i < n; ++i) {
-        int v = order[i];
-        if (v < 0 || v >= n || seen[static_cast<size_t>(v)]) return kOutOfRange;
-        seen[static_cast<size_t>(v)] = 1;
-    }
-    return kNoError;
-}
-
 int ReorderRows(KVR_Dmatrix& m, int at, const KVR_intArray& order) {
     int columns = Columns(m);
     int count = order.NumItems();
     if (columns < 1 || at < 0 || at + count > Rows(m)) return kOutOfRange;
-    if (int status = CheckPermutation(order, count)) return status;
+    if (int status = vorne::CheckPermutation(order, count)) return status;
     double* cells = m.GetItems().Items() + at * columns;
     std::vector<double> old(cells, cells + count * columns);
     for (int r = 0; r < count; ++r)

@@ -80,9 +80,6 @@ void SetUnitRow(KVR_Dmatrix& m, int row, int one);
 int Columns(const KVR_Dmatrix& m);
 int Rows(const KVR_Dmatrix& m);
 
-// 0 when order holds each of 0..n-1 exactly once in its first n items and has n items.
-int CheckPermutation(const KVR_intArray& order, int n);
-
 // The check of a candidate parameter table against the current one. constrained(row, col)
 // answers -1 for a free cell, else the only value the cell may hold. The text goes into
 // message (size characters, always terminated when size > 0).

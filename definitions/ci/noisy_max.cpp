@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/base/permutation.h"
 #include "core/base/status_codes.h"
 #include "core/network/definition_types.h"
 #include "core/network/network.h"
@@ -271,7 +272,7 @@ int KVR_noisyMAX::SetNetParameters(const KVR_doubleArray& values) {
 
 int KVR_noisyMAX::SetParentOutcomeStrengths(int i, const KVR_intArray& order) {
     if (i < 0 || i >= GetNumberOfParents()) return kOutOfRange;
-    if (ci_support::CheckPermutation(order, BlockSize(i))) return kOutOfRange;
+    if (vorne::CheckPermutationList(order, BlockSize(i))) return kOutOfRange;
     strengths_[static_cast<size_t>(i)] = order;
     InvalidateCpt();
     return kNoError;
@@ -280,7 +281,7 @@ int KVR_noisyMAX::SetParentOutcomeStrengths(int i, const KVR_intArray& order) {
 int KVR_noisyMAX::ChangeParentOutcomeStrengths(int i, const KVR_intArray& order) {
     if (i < 0 || i >= GetNumberOfParents()) return kOutOfRange;
     KVR_intArray& strengths = strengths_[static_cast<size_t>(i)];
-    if (int status = ci_support::CheckPermutation(order, strengths.NumItems())) return status;
+    if (int status = vorne::CheckPermutationList(order, strengths.NumItems())) return status;
     int start = GetParentRowOffset(i);
     if (int status = ci_support::ReorderRows(*GetParameters(), start, order)) return status;
     ci_support::SetUnitRow(*GetParameters(), start + strengths.NumItems() - 1,
@@ -345,7 +346,7 @@ int KVR_noisyMAX::ParentOutcomesReordered(int parent, const KVR_intArray& order)
     if (i < 0) return kNoError;
     KVR_intArray& strengths = strengths_[static_cast<size_t>(i)];
     int m = strengths.NumItems();
-    if (ci_support::CheckPermutation(order, m)) return kOutOfRange;
+    if (vorne::CheckPermutationList(order, m)) return kOutOfRange;
     std::vector<int> newIndexOf(static_cast<size_t>(m));
     for (int j = 0; j < m; ++j) newIndexOf[static_cast<size_t>(order[j])] = j;
     for (int r = 0; r < m; ++r) strengths[r] = newIndexOf[static_cast<size_t>(strengths[r])];

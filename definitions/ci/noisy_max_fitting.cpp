@@ -4,18 +4,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/base/limits.h"
 #include "core/base/status_codes.h"
 #include "definitions/ci/noisy_max.h"
-
-namespace {
-
-// Each pass lowers the distance strictly or halves the step, so the search ends; these caps
-// only keep a table whose distance shrinks by ever smaller amounts, or one so large that every
-// pass is long, from holding the caller for good. The work cap counts derived-table cells.
-constexpr int kMaxFitPasses = 100000;
-constexpr long long kMaxFitCells = 1LL << 31;
-
-}  // namespace
 
 double KVR_noisyMAX::CptDistance(const KVR_Dmatrix& a, const KVR_Dmatrix& b) {
     int count = a.GetNumberOfItems();
@@ -106,7 +97,7 @@ int KVR_noisyMAX::FitParametersToCpt(const KVR_Dmatrix& target, KVR_Dmatrix& par
     FitScratch scratch;
     long long cellsPerTable = std::max(1, target.GetNumberOfItems());
     long long work = 0;
-    for (int pass = 0; pass < kMaxFitPasses && work < kMaxFitCells; ++pass) {
+    for (int pass = 0; pass < vorne::kMaxFitPasses && work < vorne::kMaxFitCells; ++pass) {
         double distance = -1.0;
         if (ComputeCpt(parameters, scratch.table, scratch.cumulative) == 0)
             distance = CptDistance(scratch.table, target);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/base/error_log.h"
+#include "core/base/limits.h"
 #include "core/network/definition_types.h"
 #include "core/network/network.h"
 #include "core/node/extra_definition.h"
@@ -198,7 +199,7 @@ int KVR_list::ChangeOrderOfOutcomes(const KVR_intArray& order) {
 int KVR_list::SetNumberOfOutcomes(int n) {
     if (HasChildren(*this)) return kNodeHasChildren;
     n = std::max(n, 2);
-    if (n > KVR_Dmatrix::kMaxCells) return kOutOfMemory;
+    if (n > vorne::kMaxTableCells) return kOutOfMemory;
     KVR_idArray ids;
     if (int status = GenerateIds("Choice", n, ids)) return status;
     return AdoptChoices(ids);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/base/error_log.h"
+#include "core/base/limits.h"
 #include "core/base/status_codes.h"
 
 namespace {
@@ -178,9 +179,9 @@ int KVR_lexicalAnalizer::OpenFile(const char* path) {
 
 int KVR_lexicalAnalizer::ReadNextLine() {
     position_ = cursor_ = 0;
-    int status = input_.ReadLine(line_, kMaxLineLength);
+    int status = input_.ReadLine(line_, vorne::kMaxLineLength);
     if (status == kFileIoFailed) {
-        if (line_.size() >= kMaxLineLength)
+        if (line_.size() >= vorne::kMaxLineLength)
             KVR_errorLog::Instance()->ReportError(
                 kFileIoFailed,
                 LineMessage("ERROR: Line %d : LINE TOO LONG", input_.GetLine() + 1).c_str());

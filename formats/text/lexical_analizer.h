@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 
+#include "core/base/limits.h"
 #include "core/base/object.h"
 #include "formats/text/text_file.h"
 
@@ -37,11 +38,8 @@ class KVR_lexicalAnalizer : public KVR_object {
     static constexpr int kStateCount = 16;
     static constexpr int kHistorySize = 5;
     static constexpr size_t kMaxBlanks = 255;
-    // Bounds on what one line and one token may hold. The writers never come near them (their
-    // lines are at most about 10300 characters, their texts 10210); a file that goes beyond
-    // is refused with a logged error rather than read in pieces that would split a token.
-    static constexpr size_t kMaxLineLength = size_t(1) << 24;
-    static constexpr size_t kMaxTokenLength = size_t(1) << 20;
+    // What one token may hold (see core/base/limits.h, which also bounds a line).
+    static constexpr size_t kMaxTokenLength = vorne::kMaxTokenLength;
 
     // dialect 1 to 5. Any other dialect builds no table: OpenFile and NextToken then answer
     // kOutOfRange.

@@ -3,7 +3,7 @@
 // continuation of broken quoted texts, and the writers of the sections both layouts share.
 #pragma once
 
-#include "formats/file_format.h"
+#include "formats/text/statement_reader.h"
 
 class KVR_creation;
 class KVR_documentation;
@@ -15,9 +15,9 @@ class KVR_screenInfo;
 class KVR_truthTable;
 class KVR_userProperties;
 
-class KVR_textSections : public KVR_fileFormat {
+class KVR_textSections : public vorne::StatementReader {
   public:
-    explicit KVR_textSections(KVR_network* network) : KVR_fileFormat(network) {}
+    explicit KVR_textSections(KVR_network* network) : vorne::StatementReader(network) {}
 
     // KEY = { : kNotThisKeyword (nothing consumed) unless the next token is the identifier
     // key; a missing "=" or "{" is logged.

@@ -18,10 +18,15 @@
 #include "definitions/gates/cast.h"
 #include "formats/text/kvr/kvr_speaker.h"
 #include "formats/text/number_text.h"
+#include "formats/text/statement_reader.h"
 
 using Lex = KVR_lexicalAnalizer;
+using vorne::KeywordMatch;
 
 namespace {
+
+using DefinitionTable = vorne::StatementTable<KVR_kvrSpeaker, KVR_nodeDefinition&>;
+using ExtraTable = vorne::StatementTable<KVR_kvrSpeaker, KVR_extraDefinition&, int>;
 
 constexpr int kMaxNodeShowAs = 4;
 
@@ -75,26 +80,48 @@ int KVR_kvrSpeaker::ReadDefinitionBlock(int handle) {
 }
 
 int KVR_kvrSpeaker::ReadDefinition(int handle) {
+    static const DefinitionTable::Row kRows[] = {
+        {"NAMESTATES", &KVR_kvrSpeaker::ReadOutcomeNames},
+        {"PROBABILITIES", &KVR_kvrSpeaker::ReadProbabilities},
+        {"RESULTINGSTATES", &KVR_kvrSpeaker::ReadResultingStates},
+        {"NAMECHOICES", &KVR_kvrSpeaker::ReadOutcomeNames},
+        {"UTILITIES", &KVR_kvrSpeaker::ReadDefinitionNumbers},
+        {"WEIGHTS", &KVR_kvrSpeaker::ReadDefinitionNumbers},
+        {"PWEIGHTS", &KVR_kvrSpeaker::ReadCastField},
+        {"NWEIGHTS", &KVR_kvrSpeaker::ReadCastField},
+        {"BASELINE", &KVR_kvrSpeaker::ReadCastField},
+        {"STRENGTHS", &KVR_kvrSpeaker::ReadStrengths}};
+    static const DefinitionTable kTable(kRows, KeywordMatch::kAnyCase,
+                                        "Unknown Definition Statement",
+                                        "Unknown Definition Statement");
     KVR_node* node = network_->GetNode(handle);
     KVR_nodeDefinition* definition = node ? node->GetDefinition() : nullptr;
     if (!definition) return kWrongNodeType;
+    return kTable.ReadStatement(*this, *definition);
+}
+
+// NAMESTATES of a chance or deterministic node, NAMECHOICES of a decision.
+int KVR_kvrSpeaker::ReadOutcomeNames(KVR_nodeDefinition& definition) {
     KVR_stringArray names;
-    int status = ReadIdentifierListField("NAMESTATES", names);
-    if (status != kNotThisKeyword)
-        return status ? status : ReportError(definition->SetNumberOfOutcomes(names), nullptr);
-    if ((status = ReadProbabilities(*definition)) != kNotThisKeyword) return status;
-    if ((status = ReadIdentifierListField("RESULTINGSTATES", names)) != kNotThisKeyword)
-        return status ? status : ReportError(definition->SetDefinitionStrings(names), nullptr);
-    if ((status = ReadIdentifierListField("NAMECHOICES", names)) != kNotThisKeyword)
-        return status ? status : ReportError(definition->SetNumberOfOutcomes(names), nullptr);
-    for (const char* key : {"UTILITIES", "WEIGHTS"}) {
-        KVR_doubleArray numbers;
-        if ((status = ReadDoubleListField(key, numbers)) != kNotThisKeyword)
-            return status ? status : ReportError(definition->SetDefinitionItems(numbers), nullptr);
-    }
-    if ((status = ReadCastField(*definition)) != kNotThisKeyword) return status;
-    if ((status = ReadStrengths(*definition)) != kNotThisKeyword) return status;
-    return ReportAtToken("Unknown Definition Statement");
+    int status = kNotThisKeyword;
+    for (const char* key : {"NAMESTATES", "NAMECHOICES"})
+        if ((status = ReadIdentifierListField(key, names)) != kNotThisKeyword) break;
+    return status ? status : ReportError(definition.SetNumberOfOutcomes(names), nullptr);
+}
+
+int KVR_kvrSpeaker::ReadResultingStates(KVR_nodeDefinition& definition) {
+    KVR_stringArray names;
+    if (int status = ReadIdentifierListField("RESULTINGSTATES", names)) return status;
+    return ReportError(definition.SetDefinitionStrings(names), nullptr);
+}
+
+// UTILITIES of a utility node, WEIGHTS of a MAU node: the definition's numbers either way.
+int KVR_kvrSpeaker::ReadDefinitionNumbers(KVR_nodeDefinition& definition) {
+    KVR_doubleArray numbers;
+    int status = kNotThisKeyword;
+    for (const char* key : {"UTILITIES", "WEIGHTS"})
+        if ((status = ReadDoubleListField(key, numbers)) != kNotThisKeyword) break;
+    return status ? status : ReportError(definition.SetDefinitionItems(numbers), nullptr);
 }
 
 int KVR_kvrSpeaker::ReadProbabilities(KVR_nodeDefinition& definition) {
@@ -189,20 +216,42 @@ int KVR_kvrSpeaker::ReadExtraDefinitionBlock(int handle) {
 }
 
 int KVR_kvrSpeaker::ReadExtraDefinition(int handle) {
+    static const ExtraTable::Row kRows[] = {
+        {"DIAGNOSIS_TYPE", &KVR_kvrSpeaker::ReadDiagnosisType},
+        {"RANKED", &KVR_kvrSpeaker::ReadExtraFlag},
+        {"MANDATORY", &KVR_kvrSpeaker::ReadExtraFlag},
+        {"SETASDEFAULT", &KVR_kvrSpeaker::ReadExtraFlag},
+        {"SHOWAS", &KVR_kvrSpeaker::ReadExtraShowAs},
+        {"FAULT_STATES", &KVR_kvrSpeaker::ReadFaultStates},
+        {"FAULT_NAMES", &KVR_kvrSpeaker::ReadFaultTexts},
+        {"FAULT_LABELS", &KVR_kvrSpeaker::ReadFaultTexts},
+        {"DEFAULT_STATE", &KVR_kvrSpeaker::ReadDefaultState},
+        {"DOCUMENTATION", &KVR_kvrSpeaker::ReadOutcomeDocumentation},
+        {"STATECOMMENTS", &KVR_kvrSpeaker::ReadOutcomeTexts},
+        {"STATEREPAIRINFO", &KVR_kvrSpeaker::ReadOutcomeTexts},
+        {"QUESTION", &KVR_kvrSpeaker::ReadQuestion}};
+    static const ExtraTable kTable(kRows, KeywordMatch::kAnyCase, "Unknown Definition Statement",
+                                   "Unknown Definition Statement");
     KVR_node* node = network_->GetNode(handle);
     KVR_extraDefinition* extra = node ? node->GetExtraDefinition() : nullptr;
     if (!extra) return kWrongNodeType;
-    int status = ReadFieldName("DIAGNOSIS_TYPE", Lex::kIdentifier);
-    if (status != kNotThisKeyword) {
-        if (status) return status;
-        if (TokenIs("TARGET"))
-            extra->troubleType = KVR_extraDefinition::kTarget;
-        else if (TokenIs("OBSERVATION"))
-            extra->troubleType = KVR_extraDefinition::kObservation;
-        else
-            extra->troubleType = KVR_extraDefinition::kAuxiliary;
-        return kNoError;
-    }
+    KVR_nodeDefinition* definition = node->GetDefinition();
+    const int outcomes = definition ? std::max(definition->GetNumberOfOutcomes(), 0) : 0;
+    return kTable.ReadStatement(*this, *extra, outcomes);
+}
+
+int KVR_kvrSpeaker::ReadDiagnosisType(KVR_extraDefinition& extra, int /*outcomes*/) {
+    if (int status = ReadFieldName("DIAGNOSIS_TYPE", Lex::kIdentifier)) return status;
+    if (TokenIs("TARGET"))
+        extra.troubleType = KVR_extraDefinition::kTarget;
+    else if (TokenIs("OBSERVATION"))
+        extra.troubleType = KVR_extraDefinition::kObservation;
+    else
+        extra.troubleType = KVR_extraDefinition::kAuxiliary;
+    return kNoError;
+}
+
+int KVR_kvrSpeaker::ReadExtraFlag(KVR_extraDefinition& extra, int /*outcomes*/) {
     struct Flag {
         const char* key;
         unsigned char KVR_extraDefinition::*member;
@@ -210,56 +259,63 @@ int KVR_kvrSpeaker::ReadExtraDefinition(int handle) {
     static const Flag kFlags[] = {{"RANKED", &KVR_extraDefinition::ranked},
                                   {"MANDATORY", &KVR_extraDefinition::mandatory},
                                   {"SETASDEFAULT", &KVR_extraDefinition::setAsDefault}};
-    int value = 0;
     for (const Flag& flag : kFlags) {
-        if ((status = ReadBoolField(flag.key, value)) != kNotThisKeyword) {
-            if (!status) extra->*flag.member = value ? 1 : 0;
+        int value = 0;
+        const int status = ReadBoolField(flag.key, value);
+        if (status != kNotThisKeyword) {
+            if (!status) extra.*flag.member = value ? 1 : 0;
             return status;
         }
     }
-    if ((status = ReadIntField("SHOWAS", value)) != kNotThisKeyword) {
-        if (!status && value >= 0 && value <= kMaxNodeShowAs) extra->showAs = value;
-        return status;
-    }
-    if ((status = ReadExtraDefinitionLists(handle, *extra)) != kNotThisKeyword) return status;
-    return ReportAtToken("Unknown Definition Statement");
+    return kNotThisKeyword;
 }
 
-int KVR_kvrSpeaker::ReadExtraDefinitionLists(int handle, KVR_extraDefinition& extra) {
-    KVR_nodeDefinition* definition = network_->GetNode(handle)->GetDefinition();
-    const int outcomes = definition ? std::max(definition->GetNumberOfOutcomes(), 0) : 0;
+int KVR_kvrSpeaker::ReadExtraShowAs(KVR_extraDefinition& extra, int /*outcomes*/) {
+    int value = 0;
+    const int status = ReadIntField("SHOWAS", value);
+    if (!status && value >= 0 && value <= kMaxNodeShowAs) extra.showAs = value;
+    return status;
+}
+
+int KVR_kvrSpeaker::ReadFaultStates(KVR_extraDefinition& extra, int /*outcomes*/) {
     KVR_intArray flags;
-    int status = ReadIntListField("FAULT_STATES", flags);
-    if (status != kNotThisKeyword)
-        return status ? status : ReportError(extra.SetFaultStates(flags), nullptr);
+    if (int status = ReadIntListField("FAULT_STATES", flags)) return status;
+    return ReportError(extra.SetFaultStates(flags), nullptr);
+}
+
+int KVR_kvrSpeaker::ReadFaultTexts(KVR_extraDefinition& extra, int /*outcomes*/) {
     KVR_stringArray texts;
-    if ((status = ReadStringListField("FAULT_NAMES", texts)) != kNotThisKeyword) {
+    int status = ReadStringListField("FAULT_NAMES", texts);
+    if (status != kNotThisKeyword) {
         // What was read is taken, also ahead of a syntax error, one name per outcome: a
         // list of another length never changes how many entries the extra definition has.
         for (int i = 0; i < texts.NumItems() && i < extra.GetNumberOfEntries(); ++i)
             extra.SetFaultName(i, texts[i]);
         return status;
     }
-    if ((status = ReadStringListField("FAULT_LABELS", texts)) != kNotThisKeyword) {
-        if (status) return status;
-        for (int i = 0; i < texts.NumItems() && i < extra.GetNumberOfEntries(); ++i)
-            extra.SetFaultLabel(i, texts[i]);
-        return kNoError;
-    }
+    if ((status = ReadStringListField("FAULT_LABELS", texts))) return status;
+    for (int i = 0; i < texts.NumItems() && i < extra.GetNumberOfEntries(); ++i)
+        extra.SetFaultLabel(i, texts[i]);
+    return kNoError;
+}
+
+int KVR_kvrSpeaker::ReadDefaultState(KVR_extraDefinition& extra, int outcomes) {
     int value = 0;
-    if ((status = ReadIntField("DEFAULT_STATE", value)) != kNotThisKeyword) {
-        if (status || outcomes < 1) return status;
-        return ReportError(extra.SetDefaultOutcome(value), nullptr);
-    }
-    if (NextIsKey("DOCUMENTATION")) {
-        // One block per outcome, in outcome order; one too many is passed over in silence.
-        KVR_documentation* documentation = outcomeDocumentIndex_ < outcomes
-                                               ? extra.GetDocumentation(outcomeDocumentIndex_)
-                                               : nullptr;
-        if (!documentation) return kOutOfRange;
-        ++outcomeDocumentIndex_;
-        return ReadDocumentation(*documentation);
-    }
+    const int status = ReadIntField("DEFAULT_STATE", value);
+    if (status || outcomes < 1) return status;
+    return ReportError(extra.SetDefaultOutcome(value), nullptr);
+}
+
+int KVR_kvrSpeaker::ReadOutcomeDocumentation(KVR_extraDefinition& extra, int outcomes) {
+    // One block per outcome, in outcome order; one too many is passed over in silence.
+    KVR_documentation* documentation =
+        outcomeDocumentIndex_ < outcomes ? extra.GetDocumentation(outcomeDocumentIndex_) : nullptr;
+    if (!documentation) return kOutOfRange;
+    ++outcomeDocumentIndex_;
+    return ReadDocumentation(*documentation);
+}
+
+int KVR_kvrSpeaker::ReadOutcomeTexts(KVR_extraDefinition& extra, int outcomes) {
     struct TextList {
         const char* key;
         const char* wrongCount;
@@ -271,22 +327,26 @@ int KVR_kvrSpeaker::ReadExtraDefinitionLists(int handle, KVR_extraDefinition& ex
          &KVR_extraDefinition::SetStateRepairInfo}};
     for (const TextList& list : kTextLists) {
         KVR_stringArray items;
-        if ((status = ReadStringListField(list.key, items)) != kNotThisKeyword) {
-            if (status || outcomes < 1) return status;
-            if (items.NumItems() != outcomes) return ReportError(kOutOfRange, list.wrongCount);
-            for (int i = 0; i < outcomes; ++i)
-                if ((status = (extra.*list.set)(i, items[i]))) return ReportError(status, nullptr);
-            return kNoError;
-        }
-    }
-    if ((status = ReadFieldName("QUESTION", Lex::kString)) != kNotThisKeyword) {
-        if (!status) extra.question = TokenText();
-        return status;
+        int status = ReadStringListField(list.key, items);
+        if (status == kNotThisKeyword) continue;
+        if (status || outcomes < 1) return status;
+        if (items.NumItems() != outcomes) return ReportError(kOutOfRange, list.wrongCount);
+        for (int i = 0; i < outcomes; ++i)
+            if ((status = (extra.*list.set)(i, items[i]))) return ReportError(status, nullptr);
+        return kNoError;
     }
     return kNotThisKeyword;
 }
 
-int KVR_kvrSpeaker::ReadCosts(int handle, const KVR_doubleArray& costs) {
+int KVR_kvrSpeaker::ReadQuestion(KVR_extraDefinition& extra, int /*outcomes*/) {
+    const int status = ReadFieldName("QUESTION", Lex::kString);
+    if (!status) extra.question = TokenText();
+    return status;
+}
+
+int KVR_kvrSpeaker::ReadCosts(int handle) {
+    KVR_doubleArray costs;
+    if (int status = ReadDoubleListField("COSTS", costs)) return status;
     KVR_node* node = network_->GetNode(handle);
     KVR_nodeCost* cost = node ? node->GetCost() : nullptr;
     if (!cost) return kWrongNodeType;

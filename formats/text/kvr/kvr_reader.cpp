@@ -1,7 +1,8 @@
 // The reading side of KVR_kvrSpeaker. Every block is read by one loop (ReadStatements) over
-// statement readers; a reader answers kNotThisKeyword when the next word is not its own, so
-// the next one is tried, and any other failure makes the loop skip to the statement's ';'.
-#include <cstring>
+// its statements; the net, node, submodel, definition and cost blocks pick each statement's
+// reader from their table of (keyword, reader) rows, the record blocks (header, screen,
+// rectangle, ...) try their fields in turn. A reader answers kNotThisKeyword when the next
+// word is not its own, and any other failure makes the loop skip to the statement's ';'.
 #include <string>
 
 #include "core/base/array.h"
@@ -24,88 +25,27 @@
 #include "core/records/user_properties.h"
 #include "formats/text/kvr/kvr_speaker.h"
 #include "formats/text/number_text.h"
+#include "formats/text/statement_reader.h"
 
 using Lex = KVR_lexicalAnalizer;
+using vorne::KeywordMatch;
 
 namespace {
 
-// The words that choose a statement, compared exactly; null ends each list.
-const char* const kNetFields[] = {"NUMSAMPLES",     "HEADER",  "CREATION",      "SCREEN",
-                                  "WINDOWPOSITION", "BKCOLOR", "SCREENCOMMENT", "USER_PROPERTIES",
-                                  "DOCUMENTATION",  "SHOWAS",  nullptr};
-const char* const kNodeFields[] = {"TYPE",       "HEADER",           "SCREEN",        "TARGET",
-                                   "SUBMODEL",   "USER_PROPERTIES",  "DOCUMENTATION", "PARENTS",
-                                   "DEFINITION", "EXTRA_DEFINITION", nullptr};
-const char* const kSubmodelFields[] = {"PARENT",  "HEADER",        "SCREEN", "WINDOWPOSITION",
-                                       "BKCOLOR", "SCREENCOMMENT", nullptr};
+// The net, node and submodel blocks compare their keywords exactly (KeywordMatch::kAsWord),
+// while every field reader matches its own key without regard to case: "numsamples" is no
+// net statement, and a quoted "HEADER" is an unknown field.
+using NetTable = vorne::StatementTable<KVR_kvrSpeaker>;
+using HandleTable = vorne::StatementTable<KVR_kvrSpeaker, int>;
 
 constexpr int kMaxNetShowAs = 3;
-
-bool IsPunctuator(const KVR_token& token, const char* text) {
-    return token.text && std::strcmp(token.text, text) == 0;
-}
 
 }  // namespace
 
 KVR_kvrSpeaker::KVR_kvrSpeaker(KVR_network* network) : KVR_textSections(network) {}
 
-std::string KVR_kvrSpeaker::TokenText() const {
-    if (!token_.text || token_.length <= 0) return std::string();
-    return std::string(token_.text, static_cast<size_t>(token_.length));
-}
-
-int KVR_kvrSpeaker::ReportAtToken(const char* what) {
-    message_ = "ERROR: '" + TokenText() + "' : " + what;
-    return ReportError(kSyntaxError, message_.c_str());
-}
-
 int KVR_kvrSpeaker::SkipBlock() {
-    if (!lexer_) return kOutOfRange;
-    long long depth = 0;  // the input decides how deep: no recursion, no overflow
-    while (true) {
-        if (int status = lexer_->NextToken(token_))
-            return KVR_errorLog::Instance()->ReportError(status);
-        if (token_.kind == Lex::kPunctuator) {
-            if (IsPunctuator(token_, "{")) {
-                ++depth;
-            } else if (IsPunctuator(token_, "}")) {
-                // A brace the statement did not open closes the enclosing block: it stays
-                // for that block's loop, so the skip never runs on into the next block.
-                if (depth == 0) return kNoError;
-                --depth;
-            } else if (depth == 0 && IsPunctuator(token_, ";")) {
-                return kNoError;  // the ';' stays current
-            }
-        }
-        lexer_->Consume();
-    }
-}
-
-int KVR_kvrSpeaker::SkipPastClosingBrace() {
-    long long depth = 1;
-    while (depth > 0) {
-        if (int status = lexer_->NextToken(token_))
-            return KVR_errorLog::Instance()->ReportError(status);
-        if (token_.kind == Lex::kPunctuator) {
-            if (IsPunctuator(token_, "{")) ++depth;
-            if (IsPunctuator(token_, "}")) --depth;
-        }
-        lexer_->Consume();
-    }
-    return kNoError;
-}
-
-bool KVR_kvrSpeaker::NextIsKey(const char* key) {
-    if (NextIsIdentifier() != 1) return false;
-    const std::string text = TokenText();
-    if (text.size() != std::strlen(key)) return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char a = text[i], b = key[i];
-        if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
-        if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
-        if (a != b) return false;
-    }
-    return true;
+    return SkipStatement();
 }
 
 int KVR_kvrSpeaker::ReadFile(const char* path) {
@@ -136,38 +76,59 @@ int KVR_kvrSpeaker::ReadNet() {
 }
 
 int KVR_kvrSpeaker::ReadNetStatement() {
-    if (PeekIsOneOf(kNetFields) == 1) {
-        int status = ReadNetField();
-        return status == kNotThisKeyword ? ReportAtToken("Unknown Net Field") : status;
-    }
-    if (PeekIs("node") == 1) return ReadNode();
-    if (PeekIs("submodel") == 1) return ReadSubmodel();
-    if (PeekIs("OBSERVATION_COST") == 1) return ReadObservationCosts();
-    return ReportAtToken("Unknown Net Statement");
+    static const NetTable::Row kFields[] = {
+        {"NUMSAMPLES", &KVR_kvrSpeaker::ReadNumSamples},
+        {"HEADER", &KVR_kvrSpeaker::ReadNetHeader},
+        {"CREATION", &KVR_kvrSpeaker::ReadCreation},
+        {"SCREEN", &KVR_kvrSpeaker::ReadMainLook},
+        {"WINDOWPOSITION", &KVR_kvrSpeaker::ReadMainLook},
+        {"BKCOLOR", &KVR_kvrSpeaker::ReadMainLook},
+        {"SCREENCOMMENT", &KVR_kvrSpeaker::ReadMainLook},
+        {"USER_PROPERTIES", &KVR_kvrSpeaker::ReadNetUserProperties},
+        {"DOCUMENTATION", &KVR_kvrSpeaker::ReadNetDocumentation},
+        {"SHOWAS", &KVR_kvrSpeaker::ReadNetShowAs}};
+    // A block whose keyword comes in another form than a plain word is skipped in silence.
+    static const NetTable::Row kBlocks[] = {
+        {"node", &KVR_kvrSpeaker::ReadNode},
+        {"submodel", &KVR_kvrSpeaker::ReadSubmodel},
+        {"OBSERVATION_COST", &KVR_kvrSpeaker::ReadObservationCosts}};
+    static const NetTable kFieldTable(kFields, KeywordMatch::kAsWord, nullptr, "Unknown Net Field");
+    static const NetTable kBlockTable(kBlocks, KeywordMatch::kAsWord, "Unknown Net Statement",
+                                      nullptr);
+    const int status = kFieldTable.ReadStatement(*this);
+    return status == kNotThisKeyword ? kBlockTable.ReadStatement(*this) : status;
 }
 
-int KVR_kvrSpeaker::ReadNetField() {
-    KVR_submodelHandler* submodels = network_->GetSubmodelHandler();
-    KVR_submodel* main = submodels ? submodels->GetSubmodel(KVR_network::kMainSubmodel) : nullptr;
-    if (!main) return kOutOfRange;
+int KVR_kvrSpeaker::ReadNumSamples() {
     int value = 0;
-    int status = ReadIntField("NUMSAMPLES", value);
-    if (status != kNotThisKeyword) {
-        if (!status) network_->SetNumSamples(value);
-        return status;
-    }
-    if ((status = ReadHeader(*network_->Header())) != kNotThisKeyword) return status;
-    if ((status = ReadCreation()) != kNotThisKeyword) return status;
-    if ((status = ReadSubmodelLook(*main)) != kNotThisKeyword) return status;
-    if ((status = ReadUserProperties(network_->GetUserProperties())) != kNotThisKeyword)
-        return status;
-    if ((status = ReadDocumentation(network_->GetDocumentation())) != kNotThisKeyword)
-        return status;
-    if ((status = ReadIntField("SHOWAS", value)) != kNotThisKeyword) {
-        if (!status && value >= 0 && value <= kMaxNetShowAs) network_->SetShowAs(value);
-        return status;
-    }
-    return kNotThisKeyword;
+    const int status = ReadIntField("NUMSAMPLES", value);
+    if (!status) network_->SetNumSamples(value);
+    return status;
+}
+
+int KVR_kvrSpeaker::ReadNetHeader() {
+    KVR_header* header = network_->Header();
+    return header ? ReadHeader(*header) : kOutOfRange;
+}
+
+int KVR_kvrSpeaker::ReadMainLook() {
+    KVR_submodel* main = SubmodelOf(KVR_network::kMainSubmodel);
+    return main ? ReadSubmodelLook(*main) : kOutOfRange;
+}
+
+int KVR_kvrSpeaker::ReadNetUserProperties() {
+    return ReadUserProperties(network_->GetUserProperties());
+}
+
+int KVR_kvrSpeaker::ReadNetDocumentation() {
+    return ReadDocumentation(network_->GetDocumentation());
+}
+
+int KVR_kvrSpeaker::ReadNetShowAs() {
+    int value = 0;
+    const int status = ReadIntField("SHOWAS", value);
+    if (!status && value >= 0 && value <= kMaxNetShowAs) network_->SetShowAs(value);
+    return status;
 }
 
 // ---- shared blocks ----
@@ -178,13 +139,22 @@ int KVR_kvrSpeaker::ReadHeader(KVR_header& header) {
 }
 
 int KVR_kvrSpeaker::ReadHeaderField(KVR_header& header) {
-    int status = ReadFieldName("ID", Lex::kIdentifier);
-    if (status != kNotThisKeyword)
-        return status ? status : ReportError(header.SetId(TokenText().c_str()), "Invalid ID");
-    if ((status = ReadFieldName("NAME", Lex::kString)) != kNotThisKeyword)
-        return status ? status : ReportError(header.SetName(TokenText().c_str()), nullptr);
-    if ((status = ReadFieldName("COMMENT", Lex::kString)) != kNotThisKeyword)
-        return status ? status : ReportError(header.SetComment(TokenText().c_str()), nullptr);
+    struct TextField {
+        const char* key;
+        int kind;
+        int (KVR_header::*set)(const char*);
+        const char* refused;
+    };
+    static const TextField kFields[] = {
+        {"ID", Lex::kIdentifier, &KVR_header::SetId, "Invalid ID"},
+        {"NAME", Lex::kString, &KVR_header::SetName, nullptr},
+        {"COMMENT", Lex::kString, &KVR_header::SetComment, nullptr}};
+    for (const TextField& field : kFields) {
+        const int status = ReadFieldName(field.key, field.kind);
+        if (status != kNotThisKeyword)
+            return status ? status
+                          : ReportError((header.*field.set)(TokenText().c_str()), field.refused);
+    }
     return ReportAtToken("Unknown Header Statement");
 }
 
@@ -194,14 +164,20 @@ int KVR_kvrSpeaker::ReadCreation() {
 }
 
 int KVR_kvrSpeaker::ReadCreationField() {
+    struct TextField {
+        const char* key;
+        int (KVR_creation::*set)(const char*);
+    };
+    static const TextField kFields[] = {{"CREATOR", &KVR_creation::SetCreator},
+                                        {"CREATED", &KVR_creation::SetCreated},
+                                        {"MODIFIED", &KVR_creation::SetModified}};
     KVR_creation& creation = network_->GetCreation();
-    int status = ReadFieldName("CREATOR", Lex::kString);
-    if (status != kNotThisKeyword)
-        return status ? status : ReportError(creation.SetCreator(TokenText().c_str()), nullptr);
-    if ((status = ReadFieldName("CREATED", Lex::kString)) != kNotThisKeyword)
-        return status ? status : ReportError(creation.SetCreated(TokenText().c_str()), nullptr);
-    if ((status = ReadFieldName("MODIFIED", Lex::kString)) != kNotThisKeyword)
-        return status ? status : ReportError(creation.SetModified(TokenText().c_str()), nullptr);
+    for (const TextField& field : kFields) {
+        const int status = ReadFieldName(field.key, Lex::kString);
+        if (status != kNotThisKeyword)
+            return status ? status
+                          : ReportError((creation.*field.set)(TokenText().c_str()), nullptr);
+    }
     return ReportAtToken("Unknown Creation Statement");
 }
 
@@ -361,33 +337,59 @@ int KVR_kvrSpeaker::ReadNode() {
 }
 
 int KVR_kvrSpeaker::ReadNodeStatement(int handle) {
-    if (PeekIsOneOf(kNodeFields) != 1) return ReportAtToken("Unknown Node Statement");
-    int status = ReadNodeField(handle);
-    return status == kNotThisKeyword ? ReportAtToken("Unknown Node Field") : status;
+    static const HandleTable::Row kRows[] = {
+        {"TYPE", &KVR_kvrSpeaker::ReadNodeType},
+        {"HEADER", &KVR_kvrSpeaker::ReadNodeHeader},
+        {"SCREEN", &KVR_kvrSpeaker::ReadNodeScreen},
+        {"TARGET", &KVR_kvrSpeaker::ReadTarget},
+        {"SUBMODEL", &KVR_kvrSpeaker::ReadNodeSubmodel},
+        {"USER_PROPERTIES", &KVR_kvrSpeaker::ReadNodeUserProperties},
+        {"DOCUMENTATION", &KVR_kvrSpeaker::ReadNodeDocumentation},
+        {"PARENTS", &KVR_kvrSpeaker::ReadParents},
+        {"DEFINITION", &KVR_kvrSpeaker::ReadDefinitionBlock},
+        {"EXTRA_DEFINITION", &KVR_kvrSpeaker::ReadExtraDefinitionBlock}};
+    static const HandleTable kTable(kRows, KeywordMatch::kAsWord, "Unknown Node Statement",
+                                    "Unknown Node Field");
+    return kTable.ReadStatement(*this, handle);
 }
 
-int KVR_kvrSpeaker::ReadNodeField(int handle) {
+KVR_nodeInfo* KVR_kvrSpeaker::InfoOf(int handle) const {
     KVR_node* node = network_->GetNode(handle);
-    KVR_nodeInfo* info = node ? node->GetInfo() : nullptr;
-    if (!info) return kOutOfRange;
-    int status = ReadNodeType(handle);
-    if (status != kNotThisKeyword) return status;
-    if ((status = ReadHeader(info->GetHeader())) != kNotThisKeyword) return status;
-    if ((status = ReadScreen(info->GetScreenInfo())) != kNotThisKeyword) return status;
+    return node ? node->GetInfo() : nullptr;
+}
+
+int KVR_kvrSpeaker::ReadNodeHeader(int handle) {
+    KVR_nodeInfo* info = InfoOf(handle);
+    return info ? ReadHeader(info->GetHeader()) : kOutOfRange;
+}
+
+int KVR_kvrSpeaker::ReadNodeScreen(int handle) {
+    KVR_nodeInfo* info = InfoOf(handle);
+    return info ? ReadScreen(info->GetScreenInfo()) : kOutOfRange;
+}
+
+int KVR_kvrSpeaker::ReadNodeUserProperties(int handle) {
+    KVR_nodeInfo* info = InfoOf(handle);
+    return info ? ReadUserProperties(info->GetUserProperties()) : kOutOfRange;
+}
+
+int KVR_kvrSpeaker::ReadNodeDocumentation(int handle) {
+    KVR_nodeInfo* info = InfoOf(handle);
+    return info ? ReadDocumentation(info->GetDocumentation()) : kOutOfRange;
+}
+
+int KVR_kvrSpeaker::ReadTarget(int handle) {
     int flag = 0;
-    if ((status = ReadBoolField("TARGET", flag)) != kNotThisKeyword) {
-        // A target is only ever set here, never cleared.
-        if (!status && flag) network_->SetTarget(handle);
-        return status;
-    }
-    if ((status = ReadFieldName("SUBMODEL", Lex::kIdentifier)) != kNotThisKeyword)
-        return status ? status
-                      : ReportError(node->SetSubmodelById(TokenText().c_str()), "Invalid submodel");
-    if ((status = ReadUserProperties(info->GetUserProperties())) != kNotThisKeyword) return status;
-    if ((status = ReadDocumentation(info->GetDocumentation())) != kNotThisKeyword) return status;
-    if ((status = ReadParents(handle)) != kNotThisKeyword) return status;
-    if ((status = ReadDefinitionBlock(handle)) != kNotThisKeyword) return status;
-    return ReadExtraDefinitionBlock(handle);
+    const int status = ReadBoolField("TARGET", flag);
+    // A target is only ever set here, never cleared.
+    if (!status && flag) network_->SetTarget(handle);
+    return status;
+}
+
+int KVR_kvrSpeaker::ReadNodeSubmodel(int handle) {
+    if (int status = ReadFieldName("SUBMODEL", Lex::kIdentifier)) return status;
+    return ReportError(network_->GetNode(handle)->SetSubmodelById(TokenText().c_str()),
+                       "Invalid submodel");
 }
 
 int KVR_kvrSpeaker::ReadNodeType(int handle) {
@@ -447,37 +449,56 @@ int KVR_kvrSpeaker::ReadSubmodel() {
 }
 
 int KVR_kvrSpeaker::ReadSubmodelStatement(int handle) {
-    if (PeekIsOneOf(kSubmodelFields) != 1) return ReportAtToken("Unknown Submodel Statement");
-    int status = ReadSubmodelField(handle);
-    return status == kNotThisKeyword ? ReportAtToken("Unknown Submodel Field") : status;
+    static const HandleTable::Row kRows[] = {
+        {"PARENT", &KVR_kvrSpeaker::ReadSubmodelParent},
+        {"HEADER", &KVR_kvrSpeaker::ReadSubmodelHeader},
+        {"SCREEN", &KVR_kvrSpeaker::ReadLookOfSubmodel},
+        {"WINDOWPOSITION", &KVR_kvrSpeaker::ReadLookOfSubmodel},
+        {"BKCOLOR", &KVR_kvrSpeaker::ReadLookOfSubmodel},
+        {"SCREENCOMMENT", &KVR_kvrSpeaker::ReadLookOfSubmodel}};
+    static const HandleTable kTable(kRows, KeywordMatch::kAsWord, "Unknown Submodel Statement",
+                                    "Unknown Submodel Field");
+    return kTable.ReadStatement(*this, handle);
 }
 
-int KVR_kvrSpeaker::ReadSubmodelField(int handle) {
+KVR_submodel* KVR_kvrSpeaker::SubmodelOf(int handle) const {
     KVR_submodelHandler* submodels = network_->GetSubmodelHandler();
-    KVR_submodel* submodel = submodels ? submodels->GetSubmodel(handle) : nullptr;
-    if (!submodel) return kOutOfRange;
-    int status = ReadFieldName("PARENT", Lex::kIdentifier);
-    if (status != kNotThisKeyword) {
-        if (status) return status;
-        const std::string id = TokenText();
-        const int parent = submodels->FindSubmodel(id.c_str());
-        status = parent < 0 ? parent : submodels->MoveSubmodel(handle, parent);
-        message_ = "ERROR: (\"" + id + "\") : Unknown Submodel";
-        return ReportError(status, message_.c_str());
-    }
-    if ((status = ReadHeader(submodel->GetHeader())) != kNotThisKeyword) return status;
-    return ReadSubmodelLook(*submodel);
+    return submodels ? submodels->GetSubmodel(handle) : nullptr;
+}
+
+int KVR_kvrSpeaker::ReadSubmodelParent(int handle) {
+    if (!SubmodelOf(handle)) return kOutOfRange;
+    if (int status = ReadFieldName("PARENT", Lex::kIdentifier)) return status;
+    KVR_submodelHandler* submodels = network_->GetSubmodelHandler();
+    const std::string id = TokenText();
+    const int parent = submodels->FindSubmodel(id.c_str());
+    const int status = parent < 0 ? parent : submodels->MoveSubmodel(handle, parent);
+    message_ = "ERROR: (\"" + id + "\") : Unknown Submodel";
+    return ReportError(status, message_.c_str());
+}
+
+int KVR_kvrSpeaker::ReadSubmodelHeader(int handle) {
+    KVR_submodel* submodel = SubmodelOf(handle);
+    return submodel ? ReadHeader(submodel->GetHeader()) : kOutOfRange;
+}
+
+int KVR_kvrSpeaker::ReadLookOfSubmodel(int handle) {
+    KVR_submodel* submodel = SubmodelOf(handle);
+    return submodel ? ReadSubmodelLook(*submodel) : kOutOfRange;
 }
 
 // ---- observation costs ----
 
 int KVR_kvrSpeaker::ReadObservationCosts() {
+    static const NetTable::Row kRows[] = {{"node", &KVR_kvrSpeaker::ReadCostNode}};
+    static const NetTable kTable(kRows, KeywordMatch::kAnyCase, "Unknown Cost Statement",
+                                 "Unknown Cost Statement");
     if (int status = ReadBlockStart("OBSERVATION_COST")) return status;
-    return ReadStatements([this] { return ReadCostNode(); });
+    return kTable.ReadBlock(*this);
 }
 
 int KVR_kvrSpeaker::ReadCostNode() {
-    if (ExpectToken(Lex::kIdentifier, "node")) return ReportAtToken("Unknown Cost Statement");
+    if (ExpectToken(Lex::kIdentifier, "node")) return kNotThisKeyword;
     if (Expect(Lex::kIdentifier, nullptr)) return kSyntaxError;
     const std::string id = TokenText();
     const int handle = network_->FindNode(id.c_str());
@@ -486,27 +507,25 @@ int KVR_kvrSpeaker::ReadCostNode() {
         return ReportError(handle, message_.c_str());
     }
     if (ExpectToken(Lex::kPunctuator, "{")) return kSyntaxError;
-    return ReadStatements([this, handle] { return ReadCostStatement(handle); });
+    static const HandleTable::Row kRows[] = {{"PARENTS", &KVR_kvrSpeaker::ReadCostParents},
+                                             {"COSTS", &KVR_kvrSpeaker::ReadCosts}};
+    static const HandleTable kTable(kRows, KeywordMatch::kAnyCase, "Unknown Cost Statement",
+                                    "Unknown Cost Statement");
+    return kTable.ReadBlock(*this, handle);
 }
 
-int KVR_kvrSpeaker::ReadCostStatement(int handle) {
+int KVR_kvrSpeaker::ReadCostParents(int handle) {
     KVR_stringArray ids;
-    int status = ReadIdentifierListField("PARENTS", ids);
-    if (status != kNotThisKeyword) {
-        if (status) return status;
-        KVR_node* node = network_->GetNode(handle);
-        for (int i = 0; i < ids.NumItems(); ++i) {
-            status = network_->AddArc(network_->FindNode(ids[i]), handle, KVR_network::kCostArc);
-            if (status) {
-                message_ = std::string("ERROR: Couldn't add cost arc from node [") + ids[i] +
-                           "] to node [" + (node && node->GetId() ? node->GetId() : "") + "]";
-                ReportError(status, message_.c_str());
-            }
+    if (int status = ReadIdentifierListField("PARENTS", ids)) return status;
+    KVR_node* node = network_->GetNode(handle);
+    for (int i = 0; i < ids.NumItems(); ++i) {
+        const int status =
+            network_->AddArc(network_->FindNode(ids[i]), handle, KVR_network::kCostArc);
+        if (status) {
+            message_ = std::string("ERROR: Couldn't add cost arc from node [") + ids[i] +
+                       "] to node [" + (node && node->GetId() ? node->GetId() : "") + "]";
+            ReportError(status, message_.c_str());
         }
-        return kNoError;
     }
-    KVR_doubleArray costs;
-    if ((status = ReadDoubleListField("COSTS", costs)) != kNotThisKeyword)
-        return status ? status : ReadCosts(handle, costs);
-    return ReportAtToken("Unknown Cost Statement");
+    return kNoError;
 }

@@ -5,14 +5,12 @@
 // that could be read.
 #pragma once
 
-#include <string>
-
-#include "core/base/status_codes.h"
 #include "formats/text/text_sections.h"
 
 class KVR_extraDefinition;
 class KVR_header;
 class KVR_nodeDefinition;
+class KVR_nodeInfo;
 class KVR_noisyMAX;
 class KVR_rectangle;
 class KVR_screenInfo;
@@ -64,31 +62,59 @@ class KVR_kvrSpeaker : public KVR_textSections {
     void WritePropertiesAndDocumentation(const KVR_userProperties& properties,
                                          const KVR_documentation& documentation);
 
-    // ---- reading: each answers 0, kNotThisKeyword (nothing consumed) or a failure ----
+    // ---- reading: each answers 0, kNotThisKeyword (nothing consumed) or a failure. The
+    // readers that take a handle or a record are the rows of a block's statement table. ----
     int ReadNet();
     int ReadNetStatement();
-    int ReadNetField();
+    int ReadNumSamples();
+    int ReadNetHeader();
+    // SCREEN, WINDOWPOSITION, BKCOLOR and SCREENCOMMENT of the main submodel.
+    int ReadMainLook();
+    int ReadNetUserProperties();
+    int ReadNetDocumentation();
+    int ReadNetShowAs();
     int ReadNode();
     int ReadNodeStatement(int handle);
-    int ReadNodeField(int handle);
+    KVR_nodeInfo* InfoOf(int handle) const;
     int ReadNodeType(int handle);
+    int ReadNodeHeader(int handle);
+    int ReadNodeScreen(int handle);
+    int ReadTarget(int handle);
+    int ReadNodeSubmodel(int handle);
+    int ReadNodeUserProperties(int handle);
+    int ReadNodeDocumentation(int handle);
     int ReadParents(int handle);
     int ReadDefinitionBlock(int handle);
     int ReadDefinition(int handle);
+    int ReadOutcomeNames(KVR_nodeDefinition& definition);
     int ReadProbabilities(KVR_nodeDefinition& definition);
     int ReadNoisyAnd(KVR_noisyMAX& noisy, const KVR_doubleArray& numbers);
-    int ReadStrengths(KVR_nodeDefinition& definition);
+    int ReadResultingStates(KVR_nodeDefinition& definition);
+    int ReadDefinitionNumbers(KVR_nodeDefinition& definition);
     int ReadCastField(KVR_nodeDefinition& definition);
+    int ReadStrengths(KVR_nodeDefinition& definition);
     int ReadExtraDefinitionBlock(int handle);
     int ReadExtraDefinition(int handle);
-    int ReadExtraDefinitionLists(int handle, KVR_extraDefinition& extra);
-    int ReadCosts(int handle, const KVR_doubleArray& costs);
+    // The statements of an extra definition, given it and its node's outcome count.
+    int ReadDiagnosisType(KVR_extraDefinition& extra, int outcomes);
+    int ReadExtraFlag(KVR_extraDefinition& extra, int outcomes);
+    int ReadExtraShowAs(KVR_extraDefinition& extra, int outcomes);
+    int ReadFaultStates(KVR_extraDefinition& extra, int outcomes);
+    int ReadFaultTexts(KVR_extraDefinition& extra, int outcomes);
+    int ReadDefaultState(KVR_extraDefinition& extra, int outcomes);
+    int ReadOutcomeDocumentation(KVR_extraDefinition& extra, int outcomes);
+    int ReadOutcomeTexts(KVR_extraDefinition& extra, int outcomes);
+    int ReadQuestion(KVR_extraDefinition& extra, int outcomes);
     int ReadSubmodel();
     int ReadSubmodelStatement(int handle);
-    int ReadSubmodelField(int handle);
+    KVR_submodel* SubmodelOf(int handle) const;
+    int ReadSubmodelParent(int handle);
+    int ReadSubmodelHeader(int handle);
+    int ReadLookOfSubmodel(int handle);
     int ReadObservationCosts();
     int ReadCostNode();
-    int ReadCostStatement(int handle);
+    int ReadCostParents(int handle);
+    int ReadCosts(int handle);
     int ReadHeader(KVR_header& header);
     int ReadHeaderField(KVR_header& header);
     int ReadCreation();
@@ -105,34 +131,7 @@ class KVR_kvrSpeaker : public KVR_textSections {
     // The fields that net and submodel blocks share (screen, window, colour, text boxes).
     int ReadSubmodelLook(KVR_submodel& submodel);
 
-    // The body of every block after its opening: statements up to the closing "}", each
-    // failing one skipped to its ';'. Answers 0: a block fails only in its opening.
-    template <class Statement>
-    int ReadStatements(Statement statement);
-    // Logs "ERROR: '<token>' : <what>" with kSyntaxError and answers it.
-    int ReportAtToken(const char* what);
-    // The current token's text (empty when there is none).
-    std::string TokenText() const;
-    // After a failure inside a brace the statement opened: reads through the brace that
-    // closes it.
-    int SkipPastClosingBrace();
-    // 1 when the next token is the identifier key (without regard to case); nothing consumed.
-    bool NextIsKey(const char* key);
-
     int outcomeDocumentIndex_ = 0;
     unsigned char noisyOr_ = 0;
     unsigned char noisyAnd_ = 0;
 };
-
-template <class Statement>
-inline int KVR_kvrSpeaker::ReadStatements(Statement statement) {
-    while (!IsBlockEnd()) {
-        if (statement()) SkipBlock();
-        // A statement that went well but is not followed by ';' loses what follows up to
-        // the next ';', which is taken so that no ';' is read as a statement of its own.
-        if (ExpectToken(KVR_lexicalAnalizer::kPunctuator, ";") && SkipBlock() == kNoError)
-            ExpectToken(KVR_lexicalAnalizer::kPunctuator, ";");
-    }
-    if (ReadBlockEnd()) SkipUnknownBlock();
-    return kNoError;
-}

@@ -1,0 +1,65 @@
+#include "formats/text/statement_reader.h"
+
+#include "core/base/ascii.h"
+#include "core/base/error_log.h"
+
+namespace vorne {
+
+namespace {
+
+using Lex = KVR_lexicalAnalizer;
+
+bool IsPunctuator(const KVR_token& token, char c) {
+    return token.kind == Lex::kPunctuator && token.text && token.text[0] == c &&
+           token.text[1] == '\0';
+}
+
+}  // namespace
+
+std::string StatementReader::TokenText() const {
+    if (!token_.text || token_.length <= 0) return std::string();
+    return std::string(token_.text, static_cast<size_t>(token_.length));
+}
+
+bool StatementReader::NextIsKey(const char* key) {
+    if (NextIsIdentifier() != 1) return false;
+    return EqualsIgnoringCase(TokenText(), key);
+}
+
+int StatementReader::ReportAtToken(const char* what) {
+    message_ = "ERROR: '" + TokenText() + "' : " + what;
+    return ReportError(kSyntaxError, message_.c_str());
+}
+
+int StatementReader::SkipStatement() {
+    if (!lexer_) return kOutOfRange;
+    long long depth = 0;  // the input decides how deep: no recursion, no overflow
+    while (true) {
+        if (int status = lexer_->NextToken(token_))
+            return KVR_errorLog::Instance()->ReportError(status);
+        if (IsPunctuator(token_, '{')) {
+            ++depth;
+        } else if (IsPunctuator(token_, '}')) {
+            if (depth == 0) return kNoError;
+            --depth;
+        } else if (depth == 0 && IsPunctuator(token_, ';')) {
+            return kNoError;
+        }
+        lexer_->Consume();
+    }
+}
+
+int StatementReader::SkipPastClosingBrace() {
+    if (!lexer_) return kOutOfRange;
+    long long depth = 1;
+    while (depth > 0) {
+        if (int status = lexer_->NextToken(token_))
+            return KVR_errorLog::Instance()->ReportError(status);
+        if (IsPunctuator(token_, '{')) ++depth;
+        if (IsPunctuator(token_, '}')) --depth;
+        lexer_->Consume();
+    }
+    return kNoError;
+}
+
+}  // namespace vorne
