@@ -81,6 +81,14 @@ class KVR_nodeDefinition : public KVR_nodePart {
     KVR_node* GetNode() const;
 
   protected:
+    // Tells the network, when there is one, that this node changed (an event code of
+    // KVR_network).
+    void SendEvent(int event);
+    // The tail every conversion ends with: readiness and consistency checked deep, then event
+    // 256 (the structure changed). A copy under construction passes tellNetwork false: the
+    // network it is linked to is still its source's, whose values must stay valid.
+    int FinishConversion(bool tellNetwork = true);
+
     // The notifications a definition sends after it changed its outcomes. Each tells, in a
     // fixed order, the network (cases, temporal extension), the children's definitions, the
     // cost tables of the cost children and the node's extra definition; the first failure

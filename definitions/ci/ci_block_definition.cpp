@@ -166,9 +166,5 @@ int KVR_ciBlockDefinition::Convert(KVR_nodeDefinition* src, bool notify) {
         default:
             return kOutOfRange;
     }
-    CheckReadiness(1);
-    CheckConsistency(1);
-    if (notify && GetNetwork())
-        GetNetwork()->OnNodeChanged(GetHandle(), KVR_network::kEventStructureChanged);
-    return kNoError;
+    return FinishConversion(notify);
 }

@@ -29,10 +29,8 @@ KVR_cpt::KVR_cpt(const KVR_cpt& other) : KVR_nodeDefinition(other) {
     // The copy is rebuilt against the node's current parents and takes the source's numbers
     // when they fit. It tells no network: the one it is linked to still is the source's,
     // whose values a copy must leave valid.
-    if (other.IsReady() && KVR_cpt::ConvertContent(const_cast<KVR_cpt*>(&other)) == 0) {
-        KVR_cpt::CheckReadiness(1);
-        KVR_cpt::CheckConsistency(1);
-    }
+    if (other.IsReady() && KVR_cpt::ConvertContent(const_cast<KVR_cpt*>(&other)) == 0)
+        FinishConversion(false);
     KVR_cpt::CheckReadiness(0);
 }
 
@@ -178,13 +176,6 @@ int KVR_cpt::ConvertFrom(KVR_nodeDefinition* src) {
     if (src == this) return 0;
     int status = ConvertContent(src);
     return status ? status : FinishConversion();
-}
-
-int KVR_cpt::FinishConversion() {
-    CheckReadiness(1);
-    CheckConsistency(1);
-    SendEvent(KVR_network::kEventStructureChanged);
-    return 0;
 }
 
 int KVR_cpt::ConvertContent(KVR_nodeDefinition* src) {
@@ -390,8 +381,4 @@ void KVR_cpt::CopyTableTo(KVR_nodeDefinition* target) {
     // A table of another shape would break the target's tie to its parents.
     if (!cpt->table_.Matrix().IsSameSize(table_.Matrix())) return;
     cpt->table_.Matrix().Assign(table_.Matrix());
-}
-
-void KVR_cpt::SendEvent(int event) {
-    if (GetNetwork()) GetNetwork()->OnNodeChanged(GetHandle(), event);
 }

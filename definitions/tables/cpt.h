@@ -77,12 +77,9 @@ class KVR_cpt : public KVR_nodeDefinition {
   protected:
     // The conversion without its closing checks and event; see ConvertFrom.
     int ConvertContent(KVR_nodeDefinition* src);
-    // Readiness, consistency (both deep) and event 256 after a conversion.
-    int FinishConversion();
     // After the table changed shape along a parent: normalising columns (a truth table makes
     // them one-hot instead).
     virtual int FinishParentEdit();
-    void SendEvent(int event);
     KVR_parentTable& Table() { return table_; }
     KVR_idArray& Ids() { return ids_; }
 

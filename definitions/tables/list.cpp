@@ -22,10 +22,8 @@ KVR_list::KVR_list(int handle, KVR_network* net) : KVR_nodeDefinition(handle, ne
 
 KVR_list::KVR_list(const KVR_list& other) : KVR_nodeDefinition(other) {
     // As for the CPT: the copy tells no network.
-    if (other.IsReady() && ConvertContent(const_cast<KVR_list*>(&other)) == 0) {
-        KVR_list::CheckReadiness(1);
-        KVR_list::CheckConsistency(1);
-    }
+    if (other.IsReady() && ConvertContent(const_cast<KVR_list*>(&other)) == 0)
+        FinishConversion(false);
     KVR_list::CheckReadiness(0);
 }
 
@@ -112,11 +110,7 @@ int KVR_list::ConvertFrom(KVR_nodeDefinition* src) {
     if (!src || !src->IsReady()) return kNotReady;
     if (src == this) return 0;
     int status = ConvertContent(src);
-    if (status) return status;
-    CheckReadiness(1);
-    CheckConsistency(1);
-    if (GetNetwork()) GetNetwork()->OnNodeChanged(GetHandle(), KVR_network::kEventStructureChanged);
-    return 0;
+    return status ? status : FinishConversion();
 }
 
 int KVR_list::ConvertContent(KVR_nodeDefinition* src) {
