@@ -15,6 +15,10 @@ class KVR_network;
 class KVR_node;
 class KVR_stringArray;
 
+namespace vorne {
+class OutcomeSet;
+}
+
 class KVR_nodeDefinition : public KVR_nodePart {
   public:
     KVR_nodeDefinition(int handle, KVR_network* net);
@@ -99,6 +103,9 @@ class KVR_nodeDefinition : public KVR_nodePart {
     int NotifyOutcomesReordered(const KVR_intArray& order);
 
   private:
+    // The outcome set of a definition edits on its behalf and sends its notifications.
+    friend class vorne::OutcomeSet;
+
     template <class Network, class Child, class Cost, class Extra>
     int NotifyOutcomeChange(Network tellNetwork, Child tellChild, Cost tellCost, Extra tellExtra);
 };

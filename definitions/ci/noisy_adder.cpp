@@ -246,11 +246,11 @@ int KVR_noisyAdder::SetNumberOfOutcomes(int n) {
 }
 
 int KVR_noisyAdder::ChangeOrderOfOutcomes(const KVR_intArray& order) {
-    if (int status = GetParameters()->ChangeOrderWithinDimension(1, order)) return status;
-    if (int status = Ids().ChangeOrder(order)) return status;
+    return ReorderOutcomesWithParameters(order);
+}
+
+void KVR_noisyAdder::ParameterColumnsReordered(const KVR_intArray& order) {
     distinguished_ = order.FindPosition(distinguished_);
-    InvalidateCpt();
-    return NotifyOutcomesReordered(order);
 }
 
 // ---- rebuild, conversion, copy ----

@@ -64,6 +64,8 @@ class KVR_noisyAdder : public KVR_ciBlockDefinition {
     void OnBlockAdded(int i, int firstRow, int rows) override;
     void OnBlockRemoved(int i) override;
     void OnBlocksReordered(const std::vector<int>& newToOld) override;
+    // The distinguished state moves with its column.
+    void ParameterColumnsReordered(const KVR_intArray& order) override;
     int ParentRow(int i) const { return GetParentRowOffset(i) + parentDistinguished_[i]; }
     void SetAllDistinguishedRows();
     // Only the parameters, the parent lists and the function: what a conversion and a table

@@ -427,11 +427,11 @@ int KVR_noisyMAX::RemoveOutcome(int pos) {
 }
 
 int KVR_noisyMAX::ChangeOrderOfOutcomes(const KVR_intArray& order) {
-    if (int status = GetParameters()->ChangeOrderWithinDimension(1, order)) return status;
-    if (int status = Ids().ChangeOrder(order)) return status;
+    return ReorderOutcomesWithParameters(order);
+}
+
+void KVR_noisyMAX::ParameterColumnsReordered(const KVR_intArray&) {
     ResetConstrainedRows();
-    InvalidateCpt();
-    return NotifyOutcomesReordered(order);
 }
 
 // ---- rebuild and conversion ----

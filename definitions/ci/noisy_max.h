@@ -86,6 +86,8 @@ class KVR_noisyMAX : public KVR_ciBlockDefinition {
     void OnBlockAdded(int i, int firstRow, int rows) override;
     void OnBlockRemoved(int i) override;
     void OnBlocksReordered(const std::vector<int>& newToOld) override;
+    // The constrained rows lose their 1.0 in the last column when the columns move.
+    void ParameterColumnsReordered(const KVR_intArray& order) override;
     // Every block's last row back to 0, ..., 0, 1.
     void ResetConstrainedRows();
     // Folds the cumulative row combination into the leak and removes the parent's block.
