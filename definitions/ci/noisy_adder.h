@@ -61,7 +61,7 @@ class KVR_noisyAdder : public KVR_ciBlockDefinition {
 
   private:
     void TakeParametersFrom(KVR_nodeDefinition* src) override;
-    void OnBlockAdded(int i, int firstRow, int rows) override;
+    int OnBlockAdded(int i, int firstRow, int rows) override;
     void OnBlockRemoved(int i) override;
     void OnBlocksReordered(const std::vector<int>& newToOld) override;
     // The distinguished state moves with its column.

@@ -87,11 +87,12 @@ const KVR_intArray* KVR_noisyMAX::GetParentOutcomeStrengths(int i) const {
     return i >= 0 && i < GetNumberOfParents() ? &strengths_[static_cast<size_t>(i)] : nullptr;
 }
 
-void KVR_noisyMAX::OnBlockAdded(int i, int firstRow, int rows) {
+int KVR_noisyMAX::OnBlockAdded(int i, int firstRow, int rows) {
     KVR_intArray identity;
     for (int s = 0; s < rows; ++s) identity.Add(s);
     strengths_.insert(strengths_.begin() + i, identity);
     ci_support::SetUnitRow(*GetParameters(), firstRow + rows - 1, GetNumberOfOutcomes() - 1);
+    return kNoError;
 }
 
 void KVR_noisyMAX::OnBlockRemoved(int i) {

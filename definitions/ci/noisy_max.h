@@ -83,7 +83,7 @@ class KVR_noisyMAX : public KVR_ciBlockDefinition {
     // cumulative rows (kept by the caller so that repeated computations do not allocate).
     int ComputeCpt(const KVR_Dmatrix& parameters, KVR_Dmatrix& out,
                    std::vector<double>& scratch) const;
-    void OnBlockAdded(int i, int firstRow, int rows) override;
+    int OnBlockAdded(int i, int firstRow, int rows) override;
     void OnBlockRemoved(int i) override;
     void OnBlocksReordered(const std::vector<int>& newToOld) override;
     // The constrained rows lose their 1.0 in the last column when the columns move.
