@@ -8,7 +8,13 @@ constexpr int kOutcomeDimension = 1;  // the parameters have one column per outc
 constexpr int kDiscreteBit = 16;
 
 const vorne::OutcomeRules kOutcomeRules = {
-    "State", 2, false, nullptr, false, true, true,
+    "State",  // generatedName
+    2,        // fewestCount
+    false,    // raiseToFewest
+    nullptr,  // fitsTables
+    false,    // checkNamedCount
+    true,     // namesAfterCount
+    true,     // renameExactly
 };
 }  // namespace
 

@@ -57,6 +57,7 @@ class KVR_ciDefinition : public KVR_nodeDefinition {
     int MakeIncremental2(KVR_Dmatrix& m);
 
   protected:
+    vorne::OutcomeSet& Outcomes() { return outcomes_; }
     KVR_idArray& Ids() { return outcomes_.Ids(); }
     KVR_Dmatrix& Cpt() { return cpt_; }
     void SetCiFlags(int flags) { ciFlags_ = flags; }

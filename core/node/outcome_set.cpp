@@ -18,6 +18,12 @@ KVR_intArray InverseOf(const KVR_intArray& order, int n) {
 
 }  // namespace
 
+int OutcomeSet::FillTo(int count) {
+    while (Count() < count)
+        if (int status = ids_.AddUnique(rules_->generatedName, Count())) return status;
+    return kNoError;
+}
+
 int OutcomeSet::Add(KVR_nodeDefinition& owner, const char* name) {
     if (!owner.IsReady()) return kNotReady;
     return owner.InsertOutcome(Count(), name);

@@ -52,6 +52,8 @@ class OutcomeSet {
     KVR_idArray& Ids() { return ids_; }
     const KVR_idArray& Ids() const { return ids_; }
     int Count() const { return ids_.NumItems(); }
+    // Generated outcomes are appended until there are count (a rebuild keeps two at least).
+    int FillTo(int count);
 
     // The outcome operations of KVR_nodeDefinition for owner, the definition holding this set;
     // data is what it keeps per outcome (null: nothing). Add goes through the owner's

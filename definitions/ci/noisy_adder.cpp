@@ -262,12 +262,8 @@ void KVR_noisyAdder::ParameterColumnsReordered(const KVR_intArray& order) {
 
 int KVR_noisyAdder::RebuildFromParents() {
     function_ = kWeightedAverage;
-    if (GetNumberOfOutcomes() == 0) {
-        for (int i = 0; i < 3; ++i)
-            if (int status = Ids().AddUnique("State", i)) return status;
-    }
-    while (GetNumberOfOutcomes() < 2)
-        if (int status = Ids().AddUnique("State", GetNumberOfOutcomes())) return status;
+    // A definition without outcomes starts with three; one with a single outcome gets a second.
+    if (int status = Outcomes().FillTo(GetNumberOfOutcomes() == 0 ? 3 : 2)) return status;
     InvalidateCpt();
     ClearBlocks();
     parentDistinguished_.CleanUp();

@@ -438,8 +438,7 @@ void KVR_noisyMAX::ParameterColumnsReordered(const KVR_intArray&) {
 // ---- rebuild and conversion ----
 
 int KVR_noisyMAX::RebuildFromParents() {
-    while (GetNumberOfOutcomes() < 2)
-        if (int status = Ids().AddUnique("State", GetNumberOfOutcomes())) return status;
+    if (int status = Outcomes().FillTo(2)) return status;
     // Strengths are rebuilt with the blocks, so a rebuild never leaves a list without rows.
     strengths_.clear();
     ClearBlocks();

@@ -26,7 +26,13 @@ int FitsParentTable(const KVR_nodeDefinition& cpt, int count) {
 }
 
 const vorne::OutcomeRules kOutcomeRules = {
-    "State", 1, false, &FitsParentTable, true, false, false,
+    "State",           // generatedName
+    1,                 // fewestCount: the rebuild adds the second
+    false,             // raiseToFewest
+    &FitsParentTable,  // fitsTables
+    true,              // checkNamedCount
+    false,             // namesAfterCount
+    false,             // renameExactly
 };
 
 }  // namespace
@@ -172,11 +178,9 @@ int KVR_cpt::RemoveInvalidParents() {
 }
 
 int KVR_cpt::RebuildFromParents() {
-    while (Ids().NumItems() < 2) {
-        int status = Ids().AddUnique("State", Ids().NumItems());
-        if (status) return status;
-    }
-    int status = table_.Reset(Ids().NumItems(), 0.0);
+    int status = outcomes_.FillTo(2);
+    if (status) return status;
+    status = table_.Reset(Ids().NumItems(), 0.0);
     if (status) return status;
     table_.Matrix().Normalize();
     CheckReadiness(0);

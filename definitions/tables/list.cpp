@@ -18,7 +18,13 @@ int FitsChoiceList(const KVR_nodeDefinition&, int count) {
 }
 
 const vorne::OutcomeRules kOutcomeRules = {
-    "Choice", 2, true, &FitsChoiceList, false, false, false,
+    "Choice",         // generatedName
+    2,                // fewestCount
+    true,             // raiseToFewest
+    &FitsChoiceList,  // fitsTables
+    false,            // checkNamedCount
+    false,            // namesAfterCount
+    false,            // renameExactly
 };
 
 }  // namespace
@@ -114,10 +120,7 @@ int KVR_list::RemoveInvalidParents() {
 }
 
 int KVR_list::RebuildFromParents() {
-    while (Ids().NumItems() < 2) {
-        int status = Ids().AddUnique("Choice", Ids().NumItems());
-        if (status) return status;
-    }
+    if (int status = outcomes_.FillTo(2)) return status;
     CheckReadiness(0);
     OfferParents(GetNetwork(), GetHandle(), [this](int p) { return AddParent(p); });
     return 0;
