@@ -1,27 +1,71 @@
 #include "core/node/ci_definition.h"
 
-#include <string>
-
 #include "core/network/network.h"
-#include "core/node/extra_definition.h"
 #include "core/node/node.h"
-#include "core/node/node_cost.h"
 
 namespace {
 constexpr int kOutcomeDimension = 1;  // the parameters have one column per outcome
 constexpr int kDiscreteBit = 16;
+
+const vorne::OutcomeRules kOutcomeRules = {
+    "State",  // generatedName
+    2,        // fewestCount
+    false,    // raiseToFewest
+    nullptr,  // fitsTables
+    false,    // checkNamedCount
+    true,     // namesAfterCount
+    true,     // renameExactly
+};
 }  // namespace
+
+// The parameters have their column per outcome once they are set up (before, there is nothing
+// to edit); every edit leaves the derived CPT out of date.
+class KVR_ciDefinition::ParameterColumns final : public vorne::OutcomeData {
+  public:
+    explicit ParameterColumns(KVR_ciDefinition& ci) : ci_(ci) {}
+    int Insert(int pos) override {
+        KVR_Dmatrix& p = ci_.parameters_;
+        if (p.GetNumberOfDimensions() > kOutcomeDimension) {
+            int status = p.AddOutcome(kOutcomeDimension);
+            if (!status) status = p.ShiftDataUpwards(kOutcomeDimension, pos, 0.0);
+            if (status) return status;
+        }
+        ci_.ciFlags_ &= ~kCptValid;
+        return kNoError;
+    }
+    int Remove(int pos) override {
+        KVR_Dmatrix& p = ci_.parameters_;
+        if (p.GetNumberOfDimensions() > kOutcomeDimension) {
+            int status = p.ShiftDataDownwards(kOutcomeDimension, pos);
+            if (!status) status = p.ShrinkDimension(kOutcomeDimension);
+            if (status) return status;
+        }
+        ci_.ciFlags_ &= ~kCptValid;
+        return kNoError;
+    }
+    int Reorder(const KVR_intArray& order) override {
+        int status = ci_.parameters_.ChangeOrderWithinDimension(kOutcomeDimension, order);
+        if (status) return status;
+        ci_.ParameterColumnsReordered(order);
+        ci_.InvalidateCpt();
+        return kNoError;
+    }
+
+  private:
+    KVR_ciDefinition& ci_;
+};
 
 // The readiness of a new definition is the base rule (its handle names a node): a definition
 // made for a free entry refuses every operation that checks readiness.
 KVR_ciDefinition::KVR_ciDefinition(int handle, KVR_network* net)
-    : KVR_nodeDefinition(handle, net) {}
+    : KVR_nodeDefinition(handle, net), outcomes_(kOutcomeRules) {}
 
-KVR_ciDefinition::KVR_ciDefinition(const KVR_ciDefinition& other) : KVR_nodeDefinition(other) {}
+KVR_ciDefinition::KVR_ciDefinition(const KVR_ciDefinition& other)
+    : KVR_nodeDefinition(other), outcomes_(kOutcomeRules) {}
 
 int KVR_ciDefinition::CleanUp(int deep) {
     if (deep) {
-        ids_.CleanUp(1);
+        Ids().CleanUp(1);
         cpt_.CleanUp();
         parameters_.CleanUp();
     }
@@ -30,14 +74,14 @@ int KVR_ciDefinition::CleanUp(int deep) {
 }
 
 int KVR_ciDefinition::CheckReadiness(int deep) {
-    if (deep) ids_.CheckReadiness(1);
-    SetReadyBit(ids_.IsReady());
+    if (deep) Ids().CheckReadiness(1);
+    SetReadyBit(Ids().IsReady());
     return 0;
 }
 
 int KVR_ciDefinition::CheckConsistency(int deep) {
-    if (deep) ids_.CheckConsistency(1);
-    SetConsistentBit(ids_.IsConsistent());
+    if (deep) Ids().CheckConsistency(1);
+    SetConsistentBit(Ids().IsConsistent());
     return 0;
 }
 
@@ -60,103 +104,49 @@ int KVR_ciDefinition::RemoveInvalidParents() {
 }
 
 int KVR_ciDefinition::AddOutcome(const char* name) {
-    return InsertOutcome(GetNumberOfOutcomes(), name);
+    return outcomes_.Add(*this, name);
 }
 
 int KVR_ciDefinition::InsertOutcome(int pos, const char* name) {
-    if (!IsReady()) return kNotReady;
-    if (pos < 0 || pos > ids_.NumItems()) return kOutOfRange;
-    if (ids_.Insert(pos, name) != 0) {
-        int status = ids_.InsertUnique("State", ids_.NumItems(), pos);
-        if (status) return status;
-    }
-    if (parameters_.GetNumberOfDimensions() > kOutcomeDimension) {
-        int status = parameters_.AddOutcome(kOutcomeDimension);
-        if (!status) status = parameters_.ShiftDataUpwards(kOutcomeDimension, pos, 0.0);
-        if (status) {
-            // The table keeps its shape when it refuses; so do the outcomes.
-            ids_.Delete(pos);
-            return status;
-        }
-    }
-    ciFlags_ &= ~kCptValid;
-    return NotifyOutcomeAdded(pos);
+    ParameterColumns columns(*this);
+    return outcomes_.Insert(*this, &columns, pos, name);
 }
 
 int KVR_ciDefinition::RemoveOutcome(int pos) {
-    if (!IsReady()) return kNotReady;
-    if (ids_.NumItems() < 3 || pos < 0 || pos >= ids_.NumItems()) return kOutOfRange;
-    if (parameters_.GetNumberOfDimensions() > kOutcomeDimension) {
-        int status = parameters_.ShiftDataDownwards(kOutcomeDimension, pos);
-        if (!status) status = parameters_.ShrinkDimension(kOutcomeDimension);
-        if (status) return status;
-    }
-    ciFlags_ &= ~kCptValid;
-    return NotifyOutcomeDeleted(pos, ids_);
+    ParameterColumns columns(*this);
+    return outcomes_.Remove(*this, &columns, pos);
 }
 
 int KVR_ciDefinition::GetNumberOfOutcomes() {
-    return ids_.NumItems();
+    return outcomes_.Count();
 }
 
 int KVR_ciDefinition::RenameOutcome(int pos, const char* name) {
-    if (!IsReady()) return kNotReady;
-    // Only an existing outcome can be renamed; a slot past the count is no outcome.
-    if (pos < 0 || pos >= ids_.NumItems()) return kOutOfRange;
-    return ids_.SetString(pos, name);
+    return outcomes_.Rename(*this, pos, name);
 }
 
 int KVR_ciDefinition::RenameOutcomes(const KVR_stringArray& names) {
-    if (names.NumItems() != ids_.NumItems()) return kOutOfRange;
-    KVR_idArray before(ids_);
-    ids_.Flush();
-    for (int i = 0; i < names.NumItems(); ++i) {
-        int status = ids_.AddUnique(names[i], -1);
-        if (status) {
-            // An outcome list shorter than the tables would break every table lookup.
-            ids_ = before;
-            return status;
-        }
-    }
-    CheckReadiness(0);
-    return 0;
+    return outcomes_.RenameAll(*this, names);
 }
 
 KVR_idArray* KVR_ciDefinition::GetOutcomesNames() {
-    return &ids_;
-}
-
-int KVR_ciDefinition::HasChildren() {
-    KVR_network* net = GetNetwork();
-    return net && net->NumberOfChildren(GetHandle()) > 0;
+    return &outcomes_.Ids();
 }
 
 int KVR_ciDefinition::SetNumberOfOutcomes(const KVR_stringArray& names) {
-    if (HasChildren()) return kNodeHasChildren;
-    if (!names.IsReady() || !names.IsConsistent()) return kNotReady;
-    int status = SetNumberOfOutcomes(names.NumItems());
-    if (status) return status;
-    return RenameOutcomes(names);
+    return outcomes_.SetNames(*this, names);
 }
 
 int KVR_ciDefinition::SetNumberOfOutcomes(int n) {
-    if (HasChildren()) return kNodeHasChildren;
-    if (n < 2) return kOutOfRange;
-    CleanUp(1);
-    for (int i = 0; i < n; ++i) {
-        int status = ids_.AddUnique("State", i);
-        if (status) return status;
-    }
-    int status = RebuildFromParents();
-    if (status) return status;
-    if (KVR_node* node = GetNode()) {
-        if (node->GetCost() && (status = node->GetCost()->Reinit()) != 0) return status;
-        if (node->GetExtraDefinition() && (status = node->GetExtraDefinition()->Reinit()) != 0)
-            return status;
-    }
-    if (GetNetwork()) GetNetwork()->OnNodeChanged(GetHandle(), KVR_network::kEventStructureChanged);
-    return 0;
+    return outcomes_.SetCount(*this, n);
 }
+
+int KVR_ciDefinition::ReorderOutcomesWithParameters(const KVR_intArray& order) {
+    ParameterColumns columns(*this);
+    return outcomes_.Reorder(*this, &columns, order);
+}
+
+void KVR_ciDefinition::ParameterColumnsReordered(const KVR_intArray&) {}
 
 int KVR_ciDefinition::GetDefinitionItems(KVR_doubleArray** out) {
     KVR_Dmatrix* cpt = GetCpt();

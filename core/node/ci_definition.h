@@ -6,6 +6,7 @@
 
 #include "core/base/array.h"
 #include "core/node/node_definition.h"
+#include "core/node/outcome_set.h"
 #include "core/tables/dmatrix.h"
 
 class KVR_ciDefinition : public KVR_nodeDefinition {
@@ -56,15 +57,23 @@ class KVR_ciDefinition : public KVR_nodeDefinition {
     int MakeIncremental2(KVR_Dmatrix& m);
 
   protected:
-    KVR_idArray& Ids() { return ids_; }
+    vorne::OutcomeSet& Outcomes() { return outcomes_; }
+    KVR_idArray& Ids() { return outcomes_.Ids(); }
     KVR_Dmatrix& Cpt() { return cpt_; }
     void SetCiFlags(int flags) { ciFlags_ = flags; }
+    // A subclass's ChangeOrderOfOutcomes: the parameter columns move with the outcomes and
+    // ParameterColumnsReordered runs, before the children and the cases are told.
+    int ReorderOutcomesWithParameters(const KVR_intArray& order);
+    // What a subclass keeps in step with its parameter columns when they are reordered (new
+    // column k is old column order[k]).
+    virtual void ParameterColumnsReordered(const KVR_intArray& order);
 
   private:
-    int HasChildren();
+    // The parameter columns, edited in step with the outcomes.
+    class ParameterColumns;
     int DifferenceRuns(KVR_Dmatrix& m, int runs);
 
-    KVR_idArray ids_{false};
+    vorne::OutcomeSet outcomes_;
     KVR_Dmatrix cpt_;
     KVR_Dmatrix parameters_;
     int ciFlags_ = 0;

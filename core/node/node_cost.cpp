@@ -5,6 +5,7 @@
 #include "core/base/limits.h"
 #include "core/network/definition_types.h"
 #include "core/network/network.h"
+#include "core/node/parent_table.h"
 
 namespace {
 constexpr int kNoFocus = -1;
@@ -57,33 +58,30 @@ int KVR_nodeCost::HandleEvent(int code) {
 KVR_nodeCost::Shape KVR_nodeCost::ExpectedShape(int focus, int delta, bool leaveOut) const {
     Shape shape;
     KVR_network* net = GetNetwork();
-    long long cells = 1;
-    if (net) {
-        const KVR_intArray& parents = *net->GetParents(GetHandle(), KVR_network::kCostArc);
-        for (int i = 0; i < parents.NumItems(); ++i) {
-            int p = parents[i];
-            bool isFocus = p == focus;
-            if (isFocus) shape.focusDim = shape.dims.NumItems();
-            if ((isFocus && leaveOut) || !AcceptsParentType(ParentType(p))) continue;
-            int n = OutcomeCountOf(net, p) + (isFocus ? delta : 0);
-            // A parent that would take the table past its size limit has no dimension, just
-            // as a rebuild has to leave it out.
-            if (n < 1 || cells * n > vorne::kMaxTableCells) continue;
-            cells *= n;
-            shape.dims.Add(n);
-            if (isFocus) shape.focusOwns = true;
-        }
+    KVR_intArray none;
+    const KVR_intArray& parents = net ? *net->GetParents(GetHandle(), KVR_network::kCostArc) : none;
+    KVR_intArray dimensionOf;
+    shape.dims = KVR_parentTable::DimensionSizes(
+        net, parents, 1,
+        [&](int p) {
+            if (p != focus) return OutcomeCountOf(net, p);
+            return leaveOut ? 0 : OutcomeCountOf(net, p) + delta;
+        },
+        &dimensionOf);
+    int at = parents.FindPosition(focus);
+    if (at >= 0) {
+        // The dimension the focus has, or the one it would take: after those of the cost
+        // parents listed before it.
+        shape.focusDim = 0;
+        for (int i = 0; i < at; ++i)
+            if (dimensionOf[i] >= 0) ++shape.focusDim;
+        shape.focusOwns = dimensionOf[at] >= 0;
     }
-    shape.dims.Add(1);
     return shape;
 }
 
 bool KVR_nodeCost::Matches(const Shape& shape) const {
-    const KVR_intArray& dims = costs_.GetDimensions();
-    if (costs_.GetNumberOfDimensions() != shape.dims.NumItems()) return false;
-    for (int i = 0; i < shape.dims.NumItems(); ++i)
-        if (dims[i] != shape.dims[i]) return false;
-    return true;
+    return KVR_parentTable::HasSizes(costs_, shape.dims);
 }
 
 int KVR_nodeCost::Rebuild(int without) {

@@ -88,6 +88,17 @@ int KVR_nodeDefinition::ConvertFrom(KVR_nodeDefinition* src) {
     return 0;
 }
 
+void KVR_nodeDefinition::SendEvent(int event) {
+    if (GetNetwork()) GetNetwork()->OnNodeChanged(GetHandle(), event);
+}
+
+int KVR_nodeDefinition::FinishConversion(bool tellNetwork) {
+    CheckReadiness(1);
+    CheckConsistency(1);
+    if (tellNetwork) SendEvent(KVR_network::kEventStructureChanged);
+    return kNoError;
+}
+
 int KVR_nodeDefinition::RemoveInvalidParents() {
     return kWrongNodeType;
 }

@@ -15,6 +15,10 @@ class KVR_network;
 class KVR_node;
 class KVR_stringArray;
 
+namespace vorne {
+class OutcomeSet;
+}
+
 class KVR_nodeDefinition : public KVR_nodePart {
   public:
     KVR_nodeDefinition(int handle, KVR_network* net);
@@ -83,6 +87,14 @@ class KVR_nodeDefinition : public KVR_nodePart {
     KVR_node* GetNode() const;
 
   protected:
+    // Tells the network, when there is one, that this node changed (an event code of
+    // KVR_network).
+    void SendEvent(int event);
+    // The tail every conversion ends with: readiness and consistency checked deep, then event
+    // 256 (the structure changed). A copy under construction passes tellNetwork false: the
+    // network it is linked to is still its source's, whose values must stay valid.
+    int FinishConversion(bool tellNetwork = true);
+
     // The notifications a definition sends after it changed its outcomes. Each tells, in a
     // fixed order, the network (cases, temporal extension), the children's definitions, the
     // cost tables of the cost children and the node's extra definition; the first failure
@@ -93,6 +105,9 @@ class KVR_nodeDefinition : public KVR_nodePart {
     int NotifyOutcomesReordered(const KVR_intArray& order);
 
   private:
+    // The outcome set of a definition edits on its behalf and sends its notifications.
+    friend class vorne::OutcomeSet;
+
     template <class Network, class Child, class Cost, class Extra>
     int NotifyOutcomeChange(Network tellNetwork, Child tellChild, Cost tellCost, Extra tellExtra);
 };

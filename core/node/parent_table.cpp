@@ -11,15 +11,28 @@
 #include "core/values/node_value.h"
 
 int KVR_parentTable::NodeType(KVR_network* net, int h) {
-    KVR_node* node = net ? net->GetNode(h) : nullptr;
-    return node ? node->GetType() : 0;
+    return KVR_nodePart::DefinitionTypeOf(net, h);
 }
 
 int KVR_parentTable::OutcomeCount(KVR_network* net, int h) {
-    KVR_node* node = net ? net->GetNode(h) : nullptr;
-    KVR_nodeDefinition* definition = node ? node->GetDefinition() : nullptr;
-    int count = definition ? definition->GetNumberOfOutcomes() : 0;
-    return count > 0 ? count : 0;
+    return KVR_nodePart::OutcomeCountOf(net, h);
+}
+
+bool KVR_parentTable::OwnsDimension(KVR_network* net, int parent) {
+    return IndexesChildTables(NodeType(net, parent)) && OutcomeCount(net, parent) > 0;
+}
+
+KVR_intArray KVR_parentTable::DimensionSizes(const KVR_network* net, const KVR_intArray& list,
+                                             int ownSize) {
+    return DimensionSizes(net, list, ownSize,
+                          [net](int p) { return KVR_nodePart::OutcomeCountOf(net, p); });
+}
+
+bool KVR_parentTable::HasSizes(const KVR_Dmatrix& m, const KVR_intArray& sizes) {
+    if (m.GetNumberOfDimensions() != sizes.NumItems()) return false;
+    for (int i = 0; i < sizes.NumItems(); ++i)
+        if (m.GetDimensions()[i] != sizes[i]) return false;
+    return true;
 }
 
 void KVR_parentTable::CleanUp() {
@@ -199,10 +212,9 @@ bool KVR_parentTable::MatchesParents(KVR_network* net, int node, int ownSize) co
     int d = 0;
     for (int i = 0; i < list.NumItems(); ++i) {
         int p = list[i];
-        int n = OutcomeCount(net, p);
-        bool owns = IndexesChildTables(NodeType(net, p)) && n > 0;
-        if (!owns) continue;
-        if (d >= parents_.NumItems() || parents_[d] != p || table_.GetSizeOfDimension(d) != n)
+        if (!OwnsDimension(net, p)) continue;
+        if (d >= parents_.NumItems() || parents_[d] != p ||
+            table_.GetSizeOfDimension(d) != OutcomeCount(net, p))
             return false;
         ++d;
     }
@@ -214,10 +226,7 @@ long long KVR_parentTable::CellsFor(KVR_network* net, int node, int ownSize) {
     if (net && net->IsValidNodeHandle(node)) {
         const KVR_intArray& list = *net->GetParents(node);
         for (int i = 0; i < list.NumItems() && cells <= vorne::kMaxTableCells; ++i)
-            if (IndexesChildTables(NodeType(net, list[i]))) {
-                int n = OutcomeCount(net, list[i]);
-                if (n > 0) cells *= n;
-            }
+            if (OwnsDimension(net, list[i])) cells *= OutcomeCount(net, list[i]);
     }
     return cells > vorne::kMaxTableCells ? -1 : cells;
 }
@@ -229,9 +238,7 @@ bool KVR_parentTable::DropUnusableParents(KVR_network* net, int node, int ownSiz
     // table could hold no dimension for them.
     KVR_intArray parents(*net->GetParents(node));
     for (int i = 0; i < parents.NumItems(); ++i) {
-        int p = parents[i];
-        if (IndexesChildTables(NodeType(net, p)) && OutcomeCount(net, p) > 0) continue;
-        net->RemoveArc(p, node);
+        if (!OwnsDimension(net, parents[i])) net->RemoveArc(parents[i], node);
     }
     // A parent whose type changed may have changed its outcome count with it.
     return !MatchesParents(net, node, ownSize);

@@ -6,9 +6,12 @@
 
 #include "core/base/error_log.h"
 #include "core/base/int_array.h"
+#include "core/base/limits.h"
 #include "core/tables/dmatrix.h"
 
+#include "core/network/definition_types.h"
 #include "core/network/network.h"
+#include "core/node/node_part.h"
 
 // The rule every user of this table relies on: the table has one dimension per parent that
 // owns one, in the order of the node's parent list, each as large as that parent's outcome
@@ -28,6 +31,24 @@ class KVR_parentTable {
     static int NodeType(KVR_network* net, int h);
     // The node's value holds evidence (its own or propagated).
     static bool HoldsEvidence(KVR_network* net, int h);
+    // The parent can own a dimension: a type a table can be indexed by, and outcomes.
+    static bool OwnsDimension(KVR_network* net, int parent);
+
+    // The sizes the rule gives a table over list, a parent list in its order (a node's
+    // parents, its cost parents, a value's indexing parents), whose own dimension has ownSize
+    // cells: the outcome count of each parent that owns a dimension, as outcomes(parent) gives
+    // it, then ownSize. A table that holds results keeps within the cell limit by leaving out a
+    // parent that would take it past it. dimensionOf, when given, receives for every list entry
+    // the dimension it owns, or -1.
+    template <class Outcomes>
+    static KVR_intArray DimensionSizes(const KVR_network* net, const KVR_intArray& list,
+                                       int ownSize, Outcomes outcomes,
+                                       KVR_intArray* dimensionOf = nullptr);
+    // The same with every parent's own outcome count.
+    static KVR_intArray DimensionSizes(const KVR_network* net, const KVR_intArray& list,
+                                       int ownSize);
+    // m has exactly the dimensions sizes lists.
+    static bool HasSizes(const KVR_Dmatrix& m, const KVR_intArray& sizes);
 
     KVR_Dmatrix& Matrix() { return table_; }
     const KVR_Dmatrix& Matrix() const { return table_; }
@@ -97,6 +118,25 @@ class KVR_parentTable {
     KVR_Dmatrix table_;
     KVR_intArray parents_;  // the parent of dimension i, for every dimension but the last
 };
+
+template <class Outcomes>
+KVR_intArray KVR_parentTable::DimensionSizes(const KVR_network* net, const KVR_intArray& list,
+                                             int ownSize, Outcomes outcomes,
+                                             KVR_intArray* dimensionOf) {
+    KVR_intArray sizes;
+    long long cells = ownSize;
+    for (int i = 0; i < list.NumItems(); ++i) {
+        int p = list[i];
+        int n = IndexesChildTables(KVR_nodePart::DefinitionTypeOf(net, p)) ? outcomes(p) : 0;
+        bool owns = n >= 1 && cells * n <= vorne::kMaxTableCells;
+        if (dimensionOf) dimensionOf->Add(owns ? sizes.NumItems() : -1);
+        if (!owns) continue;
+        cells *= n;
+        sizes.Add(n);
+    }
+    sizes.Add(ownSize);
+    return sizes;
+}
 
 // The length of a list handed in with a prescribed length: its item count, or, for a list
 // filled by slot (no items counted), its allocated size.

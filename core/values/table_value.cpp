@@ -2,8 +2,8 @@
 
 #include "core/base/limits.h"
 #include "core/base/status_codes.h"
-#include "core/network/definition_types.h"
 #include "core/network/network.h"
+#include "core/node/parent_table.h"
 
 int KVR_tableValue::CleanUp(int deep) {
     KVR_nodeValue::CleanUp(deep);
@@ -30,34 +30,14 @@ int KVR_tableValue::ReCreate() {
 }
 
 KVR_intArray KVR_tableValue::ExpectedSizes() const {
-    KVR_intArray sizes;
     int own = OwnDimensionSize();
-    if (own < 1) return sizes;
-    KVR_network* net = GetNetwork();
-    const KVR_intArray& parents = GetIndexingParents();
-    long long cells = own;
-    for (int i = 0; i < parents.NumItems(); ++i) {
-        int p = parents[i];
-        int n = OutcomeCountOf(net, p);
-        if (!IndexesChildTables(DefinitionTypeOf(net, p)) || n < 1) continue;
-        if (cells * n > vorne::kMaxTableCells) continue;
-        cells *= n;
-        sizes.Add(n);
-    }
-    sizes.Add(own);
-    return sizes;
-}
-
-bool KVR_tableValue::HasShape(const KVR_intArray& sizes, const KVR_Dmatrix& m) {
-    if (m.GetNumberOfDimensions() != sizes.NumItems()) return false;
-    for (int i = 0; i < sizes.NumItems(); ++i)
-        if (m.GetDimensions()[i] != sizes[i]) return false;
-    return true;
+    if (own < 1) return KVR_intArray();
+    return KVR_parentTable::DimensionSizes(GetNetwork(), GetIndexingParents(), own);
 }
 
 int KVR_tableValue::FollowParents() {
     KVR_intArray sizes = ExpectedSizes();
-    if (HasShape(sizes, table_)) return 0;
+    if (KVR_parentTable::HasSizes(table_, sizes)) return 0;
     // The node or an indexing parent changed its outcomes (or type) without a word to the
     // value: the cells belong to outcomes that moved, so none of them is a result any more.
     if (sizes.NumItems() == 0) {
@@ -89,7 +69,7 @@ int KVR_tableValue::GetMatrix(KVR_Dmatrix** out) {
 }
 
 int KVR_tableValue::SetMatrix(const KVR_Dmatrix& m) {
-    if (!HasShape(ExpectedSizes(), m)) return kOutOfRange;
+    if (!KVR_parentTable::HasSizes(m, ExpectedSizes())) return kOutOfRange;
     return table_.Assign(m);
 }
 

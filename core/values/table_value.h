@@ -77,8 +77,6 @@ class KVR_tableValue : public KVR_nodeValue {
     void CopyOutcomeEvidence(const KVR_nodeValue& src, bool sameClass);
 
   private:
-    static bool HasShape(const KVR_intArray& sizes, const KVR_Dmatrix& m);
-
     KVR_Dmatrix table_;
     int evidenceOutcomes_ = 0;  // the node's outcome count when the held evidence was set
 };

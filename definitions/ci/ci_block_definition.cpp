@@ -77,10 +77,18 @@ int KVR_ciBlockDefinition::AddParent(int parent) {
     int at = blocks_.InsertPosition(net, GetHandle(), parent);
     int start = at < blocks_.Count() ? GetParentRowOffset(at) : ExpectedRows() - 1;
     KVR_Dmatrix& p = *GetParameters();
-    if (int status = ci_support::InsertRows(p, start, m, 0.0)) return status;
+    KVR_Dmatrix grown;
+    if (int status = ci_support::InsertRows(p, start, m, 0.0, grown)) return status;
+    p.Swap(grown);  // grown now holds the rows as they were, for a refusal of the subclass
     blocks_.Insert(at, parent);
     sizes_.insert(sizes_.begin() + at, m);
-    OnBlockAdded(at, start, m);
+    if (int status = OnBlockAdded(at, start, m)) {
+        // Rows, blocks and the subclass's lists stay as they were: the arc is refused whole.
+        p.Swap(grown);
+        sizes_.erase(sizes_.begin() + at);
+        blocks_.Remove(at);
+        return status;
+    }
     p.Normalize();
     InvalidateCpt();
     CheckReadiness(0);
@@ -166,9 +174,5 @@ int KVR_ciBlockDefinition::Convert(KVR_nodeDefinition* src, bool notify) {
         default:
             return kOutOfRange;
     }
-    CheckReadiness(1);
-    CheckConsistency(1);
-    if (notify && GetNetwork())
-        GetNetwork()->OnNodeChanged(GetHandle(), KVR_network::kEventStructureChanged);
-    return kNoError;
+    return FinishConversion(notify);
 }

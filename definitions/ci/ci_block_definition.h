@@ -63,8 +63,9 @@ class KVR_ciBlockDefinition : public KVR_ciDefinition {
     void CopyBlocksFrom(const KVR_ciBlockDefinition& other);
     bool HasSameBlocks(const KVR_ciBlockDefinition& other) const;
 
-    // The subclass's part of the block edits, called after the rows changed.
-    virtual void OnBlockAdded(int i, int firstRow, int rows) = 0;
+    // The subclass's part of the block edits, called after the rows changed. A refused new
+    // block (its lists could not take an entry, and are as they were) is taken out again.
+    virtual int OnBlockAdded(int i, int firstRow, int rows) = 0;
     virtual void OnBlockRemoved(int i) = 0;
     virtual void OnBlocksReordered(const std::vector<int>& newToOld) = 0;
 

@@ -129,11 +129,11 @@ int Rows(const KVR_Dmatrix& m) {
     return m.GetNumberOfDimensions() == 2 ? m.GetSizeOfDimension(0) : 0;
 }
 
-int InsertRows(KVR_Dmatrix& m, int at, int count, double fill) {
+int InsertRows(const KVR_Dmatrix& m, int at, int count, double fill, KVR_Dmatrix& out) {
     int rows = Rows(m);
     int columns = Columns(m);
     if (columns < 1 || at < 0 || at > rows || count < 0) return kOutOfRange;
-    if (count == 0) return kNoError;
+    if (count == 0) return out.Assign(m);
     if (rows > vorne::kMaxTableCells - count) return kOutOfMemory;
     KVR_Dmatrix grown;
     if (int status = NewTable(rows + count, columns, grown)) return status;
@@ -142,8 +142,15 @@ int InsertRows(KVR_Dmatrix& m, int at, int count, double fill) {
     std::copy_n(src, at * columns, dst);
     std::fill_n(dst + at * columns, count * columns, fill);
     std::copy(src + at * columns, src + rows * columns, dst + (at + count) * columns);
-    m.Swap(grown);
+    out.Swap(grown);
     return kNoError;
+}
+
+int InsertRows(KVR_Dmatrix& m, int at, int count, double fill) {
+    KVR_Dmatrix grown;
+    int status = InsertRows(m, at, count, fill, grown);
+    if (!status) m.Swap(grown);
+    return status;
 }
 
 int RemoveRows(KVR_Dmatrix& m, int at, int count) {

@@ -67,6 +67,8 @@ class BlockParents {
 // Row edits of a parameter table (dimension 0 rows, dimension 1 the node's outcomes). Each
 // answers 0 or the table's failure with the table unchanged.
 int InsertRows(KVR_Dmatrix& m, int at, int count, double fill);
+// The same into out, m left as it is.
+int InsertRows(const KVR_Dmatrix& m, int at, int count, double fill, KVR_Dmatrix& out);
 int RemoveRows(KVR_Dmatrix& m, int at, int count);
 // Moves whole blocks of rows: the rows of new block j are those of old block newToOld[j]. The
 // rows after the blocks (the leak) stay last.

@@ -5,8 +5,13 @@
 #include "core/base/status_codes.h"
 #include "core/network/network.h"
 #include "core/node/node.h"
+#include "definitions/support/per_parent_lists.h"
 
 using ci_support::ParentKind;
+
+namespace {
+constexpr int kLeakWeights = 1;  // the weights list ends with the leak's, after the parents'
+}  // namespace
 
 KVR_noisyAdder::KVR_noisyAdder(int handle, KVR_network* net) : KVR_ciBlockDefinition(handle, net) {
     RebuildFromParents();
@@ -36,23 +41,23 @@ int KVR_noisyAdder::IsConstrainedRow(int row) const {
     return 0;
 }
 
-void KVR_noisyAdder::OnBlockAdded(int i, int firstRow, int rows) {
-    parentDistinguished_.Insert(i, rows - 1);
-    weights_.Insert(i, 1.0);
+int KVR_noisyAdder::OnBlockAdded(int i, int firstRow, int rows) {
+    if (int status = vorne::InsertParentEntry(i, vorne::ParentEntry(parentDistinguished_, rows - 1),
+                                              vorne::ParentEntry(weights_, 1.0, kLeakWeights)))
+        return status;
     ci_support::SetUnitRow(*GetParameters(), firstRow + rows - 1, distinguished_);
+    return kNoError;
 }
 
 void KVR_noisyAdder::OnBlockRemoved(int i) {
-    parentDistinguished_.Delete(i);
-    weights_.Delete(i);
+    vorne::RemoveParentEntry(i, parentDistinguished_, weights_);
 }
 
 void KVR_noisyAdder::OnBlocksReordered(const std::vector<int>& newToOld) {
     KVR_intArray order;
     for (int old : newToOld) order.Add(old);
-    parentDistinguished_.ChangeOrder(order);
-    order.Add(GetNumberOfParents());  // the leak weight stays last
-    weights_.ChangeOrder(order);
+    vorne::ReorderParentEntries(order, parentDistinguished_,
+                                vorne::KeepingLast(weights_, kLeakWeights));
 }
 
 void KVR_noisyAdder::SetAllDistinguishedRows() {
@@ -246,23 +251,19 @@ int KVR_noisyAdder::SetNumberOfOutcomes(int n) {
 }
 
 int KVR_noisyAdder::ChangeOrderOfOutcomes(const KVR_intArray& order) {
-    if (int status = GetParameters()->ChangeOrderWithinDimension(1, order)) return status;
-    if (int status = Ids().ChangeOrder(order)) return status;
+    return ReorderOutcomesWithParameters(order);
+}
+
+void KVR_noisyAdder::ParameterColumnsReordered(const KVR_intArray& order) {
     distinguished_ = order.FindPosition(distinguished_);
-    InvalidateCpt();
-    return NotifyOutcomesReordered(order);
 }
 
 // ---- rebuild, conversion, copy ----
 
 int KVR_noisyAdder::RebuildFromParents() {
     function_ = kWeightedAverage;
-    if (GetNumberOfOutcomes() == 0) {
-        for (int i = 0; i < 3; ++i)
-            if (int status = Ids().AddUnique("State", i)) return status;
-    }
-    while (GetNumberOfOutcomes() < 2)
-        if (int status = Ids().AddUnique("State", GetNumberOfOutcomes())) return status;
+    // A definition without outcomes starts with three; one with a single outcome gets a second.
+    if (int status = Outcomes().FillTo(GetNumberOfOutcomes() == 0 ? 3 : 2)) return status;
     InvalidateCpt();
     ClearBlocks();
     parentDistinguished_.CleanUp();

@@ -61,9 +61,11 @@ class KVR_noisyAdder : public KVR_ciBlockDefinition {
 
   private:
     void TakeParametersFrom(KVR_nodeDefinition* src) override;
-    void OnBlockAdded(int i, int firstRow, int rows) override;
+    int OnBlockAdded(int i, int firstRow, int rows) override;
     void OnBlockRemoved(int i) override;
     void OnBlocksReordered(const std::vector<int>& newToOld) override;
+    // The distinguished state moves with its column.
+    void ParameterColumnsReordered(const KVR_intArray& order) override;
     int ParentRow(int i) const { return GetParentRowOffset(i) + parentDistinguished_[i]; }
     void SetAllDistinguishedRows();
     // Only the parameters, the parent lists and the function: what a conversion and a table

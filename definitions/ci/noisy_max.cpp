@@ -88,11 +88,12 @@ const KVR_intArray* KVR_noisyMAX::GetParentOutcomeStrengths(int i) const {
     return i >= 0 && i < GetNumberOfParents() ? &strengths_[static_cast<size_t>(i)] : nullptr;
 }
 
-void KVR_noisyMAX::OnBlockAdded(int i, int firstRow, int rows) {
+int KVR_noisyMAX::OnBlockAdded(int i, int firstRow, int rows) {
     KVR_intArray identity;
     for (int s = 0; s < rows; ++s) identity.Add(s);
     strengths_.insert(strengths_.begin() + i, identity);
     ci_support::SetUnitRow(*GetParameters(), firstRow + rows - 1, GetNumberOfOutcomes() - 1);
+    return kNoError;
 }
 
 void KVR_noisyMAX::OnBlockRemoved(int i) {
@@ -428,18 +429,17 @@ int KVR_noisyMAX::RemoveOutcome(int pos) {
 }
 
 int KVR_noisyMAX::ChangeOrderOfOutcomes(const KVR_intArray& order) {
-    if (int status = GetParameters()->ChangeOrderWithinDimension(1, order)) return status;
-    if (int status = Ids().ChangeOrder(order)) return status;
+    return ReorderOutcomesWithParameters(order);
+}
+
+void KVR_noisyMAX::ParameterColumnsReordered(const KVR_intArray&) {
     ResetConstrainedRows();
-    InvalidateCpt();
-    return NotifyOutcomesReordered(order);
 }
 
 // ---- rebuild and conversion ----
 
 int KVR_noisyMAX::RebuildFromParents() {
-    while (GetNumberOfOutcomes() < 2)
-        if (int status = Ids().AddUnique("State", GetNumberOfOutcomes())) return status;
+    if (int status = Outcomes().FillTo(2)) return status;
     // Strengths are rebuilt with the blocks, so a rebuild never leaves a list without rows.
     strengths_.clear();
     ClearBlocks();

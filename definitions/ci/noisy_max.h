@@ -83,9 +83,11 @@ class KVR_noisyMAX : public KVR_ciBlockDefinition {
     // cumulative rows (kept by the caller so that repeated computations do not allocate).
     int ComputeCpt(const KVR_Dmatrix& parameters, KVR_Dmatrix& out,
                    std::vector<double>& scratch) const;
-    void OnBlockAdded(int i, int firstRow, int rows) override;
+    int OnBlockAdded(int i, int firstRow, int rows) override;
     void OnBlockRemoved(int i) override;
     void OnBlocksReordered(const std::vector<int>& newToOld) override;
+    // The constrained rows lose their 1.0 in the last column when the columns move.
+    void ParameterColumnsReordered(const KVR_intArray& order) override;
     // Every block's last row back to 0, ..., 0, 1.
     void ResetConstrainedRows();
     // Folds the cumulative row combination into the leak and removes the parent's block.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/base/status_codes.h"
+#include "definitions/support/per_parent_lists.h"
 
 KVR_cast::KVR_cast(int handle, KVR_network* net) : KVR_gateDefinition(handle, net) {
     RebuildFromParents();
@@ -65,33 +66,20 @@ double KVR_cast::TrueProbability(const std::vector<unsigned char>& x) const {
 }
 
 int KVR_cast::InsertParentEntry(int pos) {
-    if (pos < 0 || pos > positive_.NumItems() || pos > negative_.NumItems()) return kOutOfRange;
-    if (int status = positive_.Insert(pos, 0.0)) return status;
-    if (int status = negative_.Insert(pos, 0.0)) {
-        positive_.Delete(pos);
-        return status;
-    }
-    return kNoError;
+    return vorne::InsertParentEntry(pos, vorne::ParentEntry(positive_, 0.0),
+                                    vorne::ParentEntry(negative_, 0.0));
 }
 
 void KVR_cast::RemoveParentEntry(int pos) {
-    positive_.Delete(pos);
-    negative_.Delete(pos);
+    vorne::RemoveParentEntry(pos, positive_, negative_);
 }
 
 int KVR_cast::ReorderParentEntries(const KVR_intArray& order) {
-    KVR_doubleArray positive(positive_);
-    KVR_doubleArray negative(negative_);
-    if (int status = positive.ChangeOrder(order)) return status;
-    if (int status = negative.ChangeOrder(order)) return status;
-    positive_.Swap(positive);
-    negative_.Swap(negative);
-    return kNoError;
+    return vorne::ReorderParentEntries(order, positive_, negative_);
 }
 
 void KVR_cast::ClearParentLists() {
-    positive_.CleanUp();
-    negative_.CleanUp();
+    vorne::ClearParentEntries(positive_, negative_);
 }
 
 void KVR_cast::CopyNumbersTo(KVR_gateDefinition& target) const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/base/status_codes.h"
+#include "definitions/support/per_parent_lists.h"
 
 // A gate made for a node that already has parents (a type change) gives each of them an
 // entry without effect, as if they had been added one by one, so that its table matches them.
@@ -72,33 +73,20 @@ double KVR_demorgan::TrueProbability(const std::vector<unsigned char>& x) const 
 }
 
 int KVR_demorgan::InsertParentEntry(int pos) {
-    if (pos < 0 || pos > weights_.NumItems() || pos > kinds_.NumItems()) return kOutOfRange;
-    if (int status = kinds_.Insert(pos, kCause)) return status;
-    if (int status = weights_.Insert(pos, 0.0)) {
-        kinds_.Delete(pos);
-        return status;
-    }
-    return kNoError;
+    return vorne::InsertParentEntry(pos, vorne::ParentEntry(kinds_, kCause),
+                                    vorne::ParentEntry(weights_, 0.0));
 }
 
 void KVR_demorgan::RemoveParentEntry(int pos) {
-    kinds_.Delete(pos);
-    weights_.Delete(pos);
+    vorne::RemoveParentEntry(pos, kinds_, weights_);
 }
 
 int KVR_demorgan::ReorderParentEntries(const KVR_intArray& order) {
-    KVR_intArray kinds(kinds_);
-    KVR_doubleArray weights(weights_);
-    if (int status = kinds.ChangeOrder(order)) return status;
-    if (int status = weights.ChangeOrder(order)) return status;
-    kinds_.Swap(kinds);
-    weights_.Swap(weights);
-    return kNoError;
+    return vorne::ReorderParentEntries(order, kinds_, weights_);
 }
 
 void KVR_demorgan::ClearParentLists() {
-    kinds_.CleanUp();
-    weights_.CleanUp();
+    vorne::ClearParentEntries(kinds_, weights_);
 }
 
 void KVR_demorgan::CopyNumbersTo(KVR_gateDefinition& target) const {

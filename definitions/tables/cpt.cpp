@@ -8,7 +8,6 @@
 #include "core/node/extra_definition.h"
 #include "core/node/node.h"
 #include "core/node/node_cost.h"
-#include "definitions/support/outcome_ids.h"
 #include "definitions/tables/table.h"
 
 namespace {
@@ -18,21 +17,49 @@ bool TakesNothing(int type) {
     return type == kTypeNone || IsEquationType(type);
 }
 
+// The table a count of outcomes gives over the node's parents stays within the cell limit; a
+// count below two is counted as the two the rebuild keeps.
+int FitsParentTable(const KVR_nodeDefinition& cpt, int count) {
+    long long cells =
+        KVR_parentTable::CellsFor(cpt.GetNetwork(), cpt.GetHandle(), std::max(count, 2));
+    return cells < 0 ? kOutOfMemory : kNoError;
+}
+
+const vorne::OutcomeRules kOutcomeRules = {
+    "State",           // generatedName
+    1,                 // fewestCount: the rebuild adds the second
+    false,             // raiseToFewest
+    &FitsParentTable,  // fitsTables
+    true,              // checkNamedCount
+    false,             // namesAfterCount
+    false,             // renameExactly
+};
+
 }  // namespace
 
-KVR_cpt::KVR_cpt(int handle, KVR_network* net) : KVR_nodeDefinition(handle, net) {
+class KVR_cpt::OwnDimension final : public vorne::OutcomeData {
+  public:
+    explicit OwnDimension(KVR_parentTable& table) : table_(table) {}
+    int Insert(int pos) override { return table_.InsertOwnOutcome(pos); }
+    int Remove(int pos) override { return table_.RemoveOwnOutcome(pos); }
+    int Reorder(const KVR_intArray& order) override { return table_.ReorderOwnOutcomes(order); }
+
+  private:
+    KVR_parentTable& table_;
+};
+
+KVR_cpt::KVR_cpt(int handle, KVR_network* net)
+    : KVR_nodeDefinition(handle, net), outcomes_(kOutcomeRules) {
     KVR_cpt::RebuildFromParents();
     KVR_cpt::CheckReadiness(0);
 }
 
-KVR_cpt::KVR_cpt(const KVR_cpt& other) : KVR_nodeDefinition(other) {
+KVR_cpt::KVR_cpt(const KVR_cpt& other) : KVR_nodeDefinition(other), outcomes_(kOutcomeRules) {
     // The copy is rebuilt against the node's current parents and takes the source's numbers
     // when they fit. It tells no network: the one it is linked to still is the source's,
     // whose values a copy must leave valid.
-    if (other.IsReady() && KVR_cpt::ConvertContent(const_cast<KVR_cpt*>(&other)) == 0) {
-        KVR_cpt::CheckReadiness(1);
-        KVR_cpt::CheckConsistency(1);
-    }
+    if (other.IsReady() && KVR_cpt::ConvertContent(const_cast<KVR_cpt*>(&other)) == 0)
+        FinishConversion(false);
     KVR_cpt::CheckReadiness(0);
 }
 
@@ -42,25 +69,25 @@ KVR_cpt::~KVR_cpt() {
 
 int KVR_cpt::CleanUp(int deep) {
     if (deep) {
-        ids_.CleanUp(1);
+        Ids().CleanUp(1);
         table_.CleanUp();
     }
     return KVR_cpt::CheckReadiness(0);
 }
 
 int KVR_cpt::CheckReadiness(int deep) {
-    if (deep) ids_.CheckReadiness(1);
-    int n = ids_.NumItems();
+    if (deep) Ids().CheckReadiness(1);
+    int n = Ids().NumItems();
     int own = table_.OwnDimension();
-    SetReadyBit(ids_.IsReady() && n >= 1 && own >= 0 &&
+    SetReadyBit(Ids().IsReady() && n >= 1 && own >= 0 &&
                 table_.Matrix().GetSizeOfDimension(own) == n);
     return 0;
 }
 
 int KVR_cpt::CheckConsistency(int deep) {
     if (deep) {
-        ids_.CheckConsistency(1);
-        if (!ids_.IsConsistent()) {
+        Ids().CheckConsistency(1);
+        if (!Ids().IsConsistent()) {
             ClearConsistent();
             return 0;
         }
@@ -143,7 +170,7 @@ int KVR_cpt::ReorderParents(const KVR_intArray& order) {
 }
 
 int KVR_cpt::RemoveInvalidParents() {
-    if (table_.DropUnusableParents(GetNetwork(), GetHandle(), ids_.NumItems())) {
+    if (table_.DropUnusableParents(GetNetwork(), GetHandle(), Ids().NumItems())) {
         RebuildFromParents();
         SendEvent(KVR_network::kEventStructureChanged);
     }
@@ -151,11 +178,9 @@ int KVR_cpt::RemoveInvalidParents() {
 }
 
 int KVR_cpt::RebuildFromParents() {
-    while (ids_.NumItems() < 2) {
-        int status = ids_.AddUnique("State", ids_.NumItems());
-        if (status) return status;
-    }
-    int status = table_.Reset(ids_.NumItems(), 0.0);
+    int status = outcomes_.FillTo(2);
+    if (status) return status;
+    status = table_.Reset(Ids().NumItems(), 0.0);
     if (status) return status;
     table_.Matrix().Normalize();
     CheckReadiness(0);
@@ -180,13 +205,6 @@ int KVR_cpt::ConvertFrom(KVR_nodeDefinition* src) {
     return status ? status : FinishConversion();
 }
 
-int KVR_cpt::FinishConversion() {
-    CheckReadiness(1);
-    CheckConsistency(1);
-    SendEvent(KVR_network::kEventStructureChanged);
-    return 0;
-}
-
 int KVR_cpt::ConvertContent(KVR_nodeDefinition* src) {
     int type = src->GetType();
     bool known = TakesNothing(type) || type == kTypeTable || type == kTypeList ||
@@ -206,8 +224,8 @@ int KVR_cpt::ConvertContent(KVR_nodeDefinition* src) {
     } else if (type == kTypeCpt || type == kTypeTruthTable || IsNoisyType(type)) {
         CopyOutcomeIds(src);
     } else if (IsGateType(type)) {
-        ids_.Add("True");
-        ids_.Add("False");
+        Ids().Add("True");
+        Ids().Add("False");
     }
     // Sources that give no outcomes (an equation, a utility) leave the two generated ones of
     // the rebuild: a node without outcomes would be dropped by the network's readiness check.
@@ -221,8 +239,8 @@ int KVR_cpt::CopyOutcomeIds(KVR_nodeDefinition* src) {
     KVR_idArray* names = src->GetOutcomesNames();
     KVR_idArray copy;
     // Names that cannot be repaired leave the ids to the rebuild, which generates them.
-    if (!names || CopyRepairedIds(*names, copy) != 0) return 0;
-    return ids_.Assign(copy);
+    if (!names || vorne::CopyRepairedIds(*names, copy) != 0) return 0;
+    return Ids().Assign(copy);
 }
 
 int KVR_cpt::TakeTableOf(KVR_nodeDefinition* src) {
@@ -257,93 +275,46 @@ int KVR_cpt::TakeUtilities(KVR_nodeDefinition* src) {
 // ---- outcomes ----
 
 int KVR_cpt::AddOutcome(const char* name) {
-    if (!IsReady()) return kNotReady;
-    return InsertOutcome(ids_.NumItems(), name);
+    return outcomes_.Add(*this, name);
 }
 
 int KVR_cpt::InsertOutcome(int pos, const char* name) {
-    if (!IsReady()) return kNotReady;
-    if (pos < 0 || pos > ids_.NumItems()) return kOutOfRange;
-    int status = table_.InsertOwnOutcome(pos);
-    if (status) return status;
-    if (ids_.Insert(pos, name) != 0) status = ids_.InsertUnique("State", ids_.NumItems(), pos);
-    if (status) {
-        table_.RemoveOwnOutcome(pos);
-        return status;
-    }
-    return NotifyOutcomeAdded(pos);
+    OwnDimension own(table_);
+    return outcomes_.Insert(*this, &own, pos, name);
 }
 
 int KVR_cpt::RemoveOutcome(int pos) {
-    if (!IsReady()) return kNotReady;
-    if (ids_.NumItems() < 3 || pos < 0 || pos >= ids_.NumItems()) return kOutOfRange;
-    int status = table_.RemoveOwnOutcome(pos);
-    if (status) return status;
-    return NotifyOutcomeDeleted(pos, ids_);
+    OwnDimension own(table_);
+    return outcomes_.Remove(*this, &own, pos);
 }
 
 int KVR_cpt::GetNumberOfOutcomes() {
-    return ids_.NumItems();
+    return outcomes_.Count();
 }
 
 int KVR_cpt::RenameOutcome(int pos, const char* name) {
-    if (!IsReady()) return kNotReady;
-    if (pos < 0 || pos >= ids_.NumItems()) return kOutOfRange;
-    return ids_.SetString(pos, name);
+    return outcomes_.Rename(*this, pos, name);
 }
 
 int KVR_cpt::RenameOutcomes(const KVR_stringArray& names) {
-    if (!IsReady()) return kNotReady;
-    int status = RenameIds(ids_, names);
-    return status ? status : CheckReadiness(0);
+    return outcomes_.RenameAll(*this, names);
 }
 
 KVR_idArray* KVR_cpt::GetOutcomesNames() {
-    return &ids_;
+    return &outcomes_.Ids();
 }
 
 int KVR_cpt::ChangeOrderOfOutcomes(const KVR_intArray& order) {
-    int n = ids_.NumItems();
-    if (PermutationLength(order, n, n) < 0) return kOutOfRange;
-    int status = table_.ReorderOwnOutcomes(order);
-    if (status) return status;
-    if ((status = ids_.ChangeOrder(order)) != 0) {
-        // The ids refused after the table moved: put the table back.
-        KVR_intArray inverse(n);
-        for (int i = 0; i < n; ++i) inverse[order[i]] = i;
-        inverse.SetNumberOfItems(n);
-        table_.ReorderOwnOutcomes(inverse);
-        return status;
-    }
-    return NotifyOutcomesReordered(order);
+    OwnDimension own(table_);
+    return outcomes_.Reorder(*this, &own, order);
 }
 
 int KVR_cpt::SetNumberOfOutcomes(int n) {
-    if (HasChildren(*this)) return kNodeHasChildren;
-    if (n <= 0) return kOutOfRange;
-    if (KVR_parentTable::CellsFor(GetNetwork(), GetHandle(), std::max(n, 2)) < 0)
-        return kOutOfMemory;
-    KVR_idArray ids;
-    if (int status = GenerateIds("State", n, ids)) return status;
-    return AdoptOutcomes(ids);
+    return outcomes_.SetCount(*this, n);
 }
 
 int KVR_cpt::SetNumberOfOutcomes(const KVR_stringArray& names) {
-    if (HasChildren(*this)) return kNodeHasChildren;
-    if (!names.IsReady()) return kNotReady;
-    KVR_idArray ids;
-    if (CopyRepairedIds(names, ids) != 0) return SetNumberOfOutcomes(names.NumItems());
-    if (KVR_parentTable::CellsFor(GetNetwork(), GetHandle(), std::max(ids.NumItems(), 2)) < 0)
-        return kOutOfMemory;
-    return AdoptOutcomes(ids);
-}
-
-int KVR_cpt::AdoptOutcomes(KVR_idArray& ids) {
-    CleanUp(1);
-    int status = ids_.Assign(ids);
-    if (status) return status;
-    if ((status = RebuildFromParents()) != 0) return status;
-    return FollowNewOutcomes(*this);
+    return outcomes_.SetNames(*this, names);
 }
 
 // ---- numbers ----
@@ -390,8 +361,4 @@ void KVR_cpt::CopyTableTo(KVR_nodeDefinition* target) {
     // A table of another shape would break the target's tie to its parents.
     if (!cpt->table_.Matrix().IsSameSize(table_.Matrix())) return;
     cpt->table_.Matrix().Assign(table_.Matrix());
-}
-
-void KVR_cpt::SendEvent(int event) {
-    if (GetNetwork()) GetNetwork()->OnNodeChanged(GetHandle(), event);
 }

@@ -6,6 +6,7 @@
 #include "core/base/array.h"
 #include "core/network/definition_types.h"
 #include "core/node/node_definition.h"
+#include "core/node/outcome_set.h"
 #include "core/node/parent_table.h"
 
 class KVR_cpt : public KVR_nodeDefinition {
@@ -77,24 +78,20 @@ class KVR_cpt : public KVR_nodeDefinition {
   protected:
     // The conversion without its closing checks and event; see ConvertFrom.
     int ConvertContent(KVR_nodeDefinition* src);
-    // Readiness, consistency (both deep) and event 256 after a conversion.
-    int FinishConversion();
     // After the table changed shape along a parent: normalising columns (a truth table makes
     // them one-hot instead).
     virtual int FinishParentEdit();
-    void SendEvent(int event);
     KVR_parentTable& Table() { return table_; }
-    KVR_idArray& Ids() { return ids_; }
+    KVR_idArray& Ids() { return outcomes_.Ids(); }
 
   private:
     // Takes the source's outcome identifiers, repaired when they are not valid ids.
     int CopyOutcomeIds(KVR_nodeDefinition* src);
     int TakeUtilities(KVR_nodeDefinition* src);
     int TakeTableOf(KVR_nodeDefinition* src);
-    // New outcome ids in place (the table is rebuilt for them), then the cost table and
-    // extra definition follow and event 256 is sent.
-    int AdoptOutcomes(KVR_idArray& ids);
+    // The table's own dimension, edited in step with the outcomes.
+    class OwnDimension;
 
-    KVR_idArray ids_;
+    vorne::OutcomeSet outcomes_;
     KVR_parentTable table_;
 };

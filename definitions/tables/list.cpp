@@ -10,23 +10,54 @@
 #include "core/node/node.h"
 #include "core/node/node_cost.h"
 #include "core/node/parent_table.h"
-#include "definitions/support/outcome_ids.h"
 
 namespace {
 
+// A count of choices is raised to two, and is as long as a table may be.
+int FitsChoiceList(const KVR_nodeDefinition&, int count) {
+    return count > vorne::kMaxTableCells ? kOutOfMemory : kNoError;
+}
+
+const vorne::OutcomeRules kOutcomeRules = {
+    "Choice",         // generatedName
+    2,                // fewestCount
+    true,             // raiseToFewest
+    &FitsChoiceList,  // fitsTables
+    false,            // checkNamedCount
+    false,            // namesAfterCount
+    false,            // renameExactly
+};
+
 }  // namespace
 
-KVR_list::KVR_list(int handle, KVR_network* net) : KVR_nodeDefinition(handle, net) {
+// The numbers follow the choices when there is one per choice; numbers of another length are
+// not indexed by choice and stay as they are. They have no slot of a new choice.
+class KVR_list::ChoiceNumbers final : public vorne::OutcomeData {
+  public:
+    explicit ChoiceNumbers(KVR_doubleArray& numbers) : numbers_(numbers) {}
+    int Insert(int) override { return kNoError; }
+    int Remove(int) override { return kNoError; }
+    int Reorder(const KVR_intArray& order) override {
+        int n = order.NumItems();
+        if (numbers_.NumItems() == n || (numbers_.NumItems() == 0 && numbers_.GetSize() == n))
+            numbers_.ChangeOrder(order);
+        return kNoError;
+    }
+
+  private:
+    KVR_doubleArray& numbers_;
+};
+
+KVR_list::KVR_list(int handle, KVR_network* net)
+    : KVR_nodeDefinition(handle, net), outcomes_(kOutcomeRules) {
     KVR_list::RebuildFromParents();
     KVR_list::CheckReadiness(0);
 }
 
-KVR_list::KVR_list(const KVR_list& other) : KVR_nodeDefinition(other) {
+KVR_list::KVR_list(const KVR_list& other) : KVR_nodeDefinition(other), outcomes_(kOutcomeRules) {
     // As for the CPT: the copy tells no network.
-    if (other.IsReady() && ConvertContent(const_cast<KVR_list*>(&other)) == 0) {
-        KVR_list::CheckReadiness(1);
-        KVR_list::CheckConsistency(1);
-    }
+    if (other.IsReady() && ConvertContent(const_cast<KVR_list*>(&other)) == 0)
+        FinishConversion(false);
     KVR_list::CheckReadiness(0);
 }
 
@@ -36,21 +67,21 @@ KVR_list::~KVR_list() {
 
 int KVR_list::CleanUp(int deep) {
     if (deep) {
-        ids_.CleanUp(1);
+        Ids().CleanUp(1);
         numbers_.CleanUp();
     }
     return KVR_list::CheckReadiness(0);
 }
 
 int KVR_list::CheckReadiness(int deep) {
-    if (deep) ids_.CheckReadiness(1);
-    SetReadyBit(ids_.IsReady());
+    if (deep) Ids().CheckReadiness(1);
+    SetReadyBit(Ids().IsReady());
     return 0;
 }
 
 int KVR_list::CheckConsistency(int deep) {
-    if (deep) ids_.CheckConsistency(1);
-    SetConsistentBit(ids_.IsConsistent());
+    if (deep) Ids().CheckConsistency(1);
+    SetConsistentBit(Ids().IsConsistent());
     return 0;
 }
 
@@ -90,17 +121,14 @@ int KVR_list::RemoveInvalidParents() {
 }
 
 int KVR_list::RebuildFromParents() {
-    while (ids_.NumItems() < 2) {
-        int status = ids_.AddUnique("Choice", ids_.NumItems());
-        if (status) return status;
-    }
+    if (int status = outcomes_.FillTo(2)) return status;
     CheckReadiness(0);
     OfferParents(GetNetwork(), GetHandle(), [this](int p) { return AddParent(p); });
     return 0;
 }
 
 int KVR_list::GetSize() {
-    return ids_.NumItems();
+    return Ids().NumItems();
 }
 
 // ---- conversion ----
@@ -113,11 +141,7 @@ int KVR_list::ConvertFrom(KVR_nodeDefinition* src) {
     if (!src || !src->IsReady()) return kNotReady;
     if (src == this) return 0;
     int status = ConvertContent(src);
-    if (status) return status;
-    CheckReadiness(1);
-    CheckConsistency(1);
-    if (GetNetwork()) GetNetwork()->OnNodeChanged(GetHandle(), KVR_network::kEventStructureChanged);
-    return 0;
+    return status ? status : FinishConversion();
 }
 
 int KVR_list::ConvertContent(KVR_nodeDefinition* src) {
@@ -130,7 +154,7 @@ int KVR_list::ConvertContent(KVR_nodeDefinition* src) {
     KVR_nodeDefinition::ConvertFrom(src);
     KVR_idArray* names = src->GetOutcomesNames();
     KVR_idArray copy;
-    if (!takesNothing && names && CopyRepairedIds(*names, copy) == 0) ids_.Assign(copy);
+    if (!takesNothing && names && vorne::CopyRepairedIds(*names, copy) == 0) Ids().Assign(copy);
     // A copy of a decision keeps its numbers along with its choices.
     if (type == kType) {
         KVR_doubleArray* numbers = nullptr;
@@ -144,88 +168,51 @@ int KVR_list::ConvertContent(KVR_nodeDefinition* src) {
 // ---- choices ----
 
 int KVR_list::AddOutcome(const char* name) {
-    if (!IsReady()) return kNotReady;
-    return InsertOutcome(ids_.NumItems(), name);
+    return outcomes_.Add(*this, name);
 }
 
 int KVR_list::InsertOutcome(int pos, const char* name) {
-    if (!IsReady()) return kNotReady;
-    if (pos < 0 || pos > ids_.NumItems()) return kOutOfRange;
-    if (ids_.Insert(pos, name) != 0) {
-        int status = ids_.InsertUnique("Choice", ids_.NumItems(), pos);
-        if (status) return status;
-    }
-    return NotifyOutcomeAdded(pos);
+    return outcomes_.Insert(*this, nullptr, pos, name);
 }
 
 int KVR_list::RemoveOutcome(int pos) {
-    if (!IsReady()) return kNotReady;
-    if (ids_.NumItems() < 3 || pos < 0 || pos >= ids_.NumItems()) return kOutOfRange;
-    return NotifyOutcomeDeleted(pos, ids_);
+    return outcomes_.Remove(*this, nullptr, pos);
 }
 
 int KVR_list::GetNumberOfOutcomes() {
-    return ids_.NumItems();
+    return outcomes_.Count();
 }
 
 int KVR_list::RenameOutcome(int pos, const char* name) {
-    if (!IsReady()) return kNotReady;
-    if (pos < 0 || pos >= ids_.NumItems()) return kOutOfRange;
-    return ids_.SetString(pos, name);
+    return outcomes_.Rename(*this, pos, name);
 }
 
 int KVR_list::RenameOutcomes(const KVR_stringArray& names) {
-    if (!IsReady()) return kNotReady;
-    int status = RenameIds(ids_, names);
-    return status ? status : CheckReadiness(0);
+    return outcomes_.RenameAll(*this, names);
 }
 
 KVR_idArray* KVR_list::GetOutcomesNames() {
-    return &ids_;
+    return &outcomes_.Ids();
 }
 
 int KVR_list::ChangeOrderOfOutcomes(const KVR_intArray& order) {
-    int n = ids_.NumItems();
-    if (PermutationLength(order, n, n) < 0) return kOutOfRange;
-    int status = ids_.ChangeOrder(order);
-    if (status) return status;
-    // The numbers follow the choices when there is one per choice; numbers of another
-    // length are not indexed by choice and stay as they are.
-    if (numbers_.NumItems() == n || (numbers_.NumItems() == 0 && numbers_.GetSize() == n))
-        numbers_.ChangeOrder(order);
-    return NotifyOutcomesReordered(order);
+    ChoiceNumbers numbers(numbers_);
+    return outcomes_.Reorder(*this, &numbers, order);
 }
 
 int KVR_list::SetNumberOfOutcomes(int n) {
-    if (HasChildren(*this)) return kNodeHasChildren;
-    n = std::max(n, 2);
-    if (n > vorne::kMaxTableCells) return kOutOfMemory;
-    KVR_idArray ids;
-    if (int status = GenerateIds("Choice", n, ids)) return status;
-    return AdoptChoices(ids);
+    return outcomes_.SetCount(*this, n);
 }
 
 int KVR_list::SetNumberOfOutcomes(const KVR_stringArray& names) {
-    if (HasChildren(*this)) return kNodeHasChildren;
-    if (!names.IsReady()) return kNotReady;
-    KVR_idArray ids;
-    if (CopyRepairedIds(names, ids) != 0) return SetNumberOfOutcomes(names.NumItems());
-    return AdoptChoices(ids);
-}
-
-int KVR_list::AdoptChoices(KVR_idArray& ids) {
-    CleanUp(1);
-    int status = ids_.Assign(ids);
-    if (status) return status;
-    if ((status = RebuildFromParents()) != 0) return status;
-    return FollowNewOutcomes(*this);
+    return outcomes_.SetNames(*this, names);
 }
 
 // ---- strings and numbers ----
 
 int KVR_list::GetDefinitionStrings(KVR_stringArray** out) {
     if (!out) return kOutOfRange;
-    *out = &ids_;
+    *out = &Ids();
     return 0;
 }
 
@@ -237,10 +224,10 @@ int KVR_list::GetDefinitionItems(KVR_doubleArray** out) {
 
 int KVR_list::SetDefinitionStrings(const KVR_stringArray& names) {
     // One name per choice, or the choices and their count would part.
-    if (!names.IsReady() || names.NumItems() != ids_.NumItems()) return kOutOfRange;
+    if (!names.IsReady() || names.NumItems() != Ids().NumItems()) return kOutOfRange;
     for (int i = 0; i < names.NumItems(); ++i)
         if (!names[i]) return kOutOfRange;
-    int status = ids_.AssignStrings(names);
+    int status = Ids().AssignStrings(names);
     CheckReadiness(0);
     return status;
 }

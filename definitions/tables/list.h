@@ -7,6 +7,7 @@
 #include "core/base/double_array.h"
 #include "core/network/definition_types.h"
 #include "core/node/node_definition.h"
+#include "core/node/outcome_set.h"
 
 class KVR_list : public KVR_nodeDefinition {
   public:
@@ -61,8 +62,10 @@ class KVR_list : public KVR_nodeDefinition {
   private:
     // The conversion without its closing checks and event.
     int ConvertContent(KVR_nodeDefinition* src);
-    int AdoptChoices(KVR_idArray& ids);
+    KVR_idArray& Ids() { return outcomes_.Ids(); }
+    // The numbers, which follow a reorder of the choices.
+    class ChoiceNumbers;
 
-    KVR_idArray ids_;
+    vorne::OutcomeSet outcomes_;
     KVR_doubleArray numbers_;
 };

@@ -14,10 +14,8 @@ KVR_table::KVR_table(int handle, KVR_network* net) : KVR_nodeDefinition(handle, 
 
 KVR_table::KVR_table(const KVR_table& other) : KVR_nodeDefinition(other) {
     // As for the CPT: the copy tells no network.
-    if (other.IsReady() && ConvertContent(const_cast<KVR_table*>(&other)) == 0) {
-        KVR_table::CheckReadiness(1);
-        KVR_table::CheckConsistency(1);
-    }
+    if (other.IsReady() && ConvertContent(const_cast<KVR_table*>(&other)) == 0)
+        FinishConversion(false);
     KVR_table::CheckReadiness(0);
 }
 
@@ -119,11 +117,7 @@ int KVR_table::ConvertFrom(KVR_nodeDefinition* src) {
     if (!src || !src->IsReady()) return kNotReady;
     if (src == this) return 0;
     int status = ConvertContent(src);
-    if (status) return status;
-    CheckReadiness(1);
-    CheckConsistency(1);
-    SendEvent(KVR_network::kEventStructureChanged);
-    return 0;
+    return status ? status : FinishConversion();
 }
 
 int KVR_table::ConvertContent(KVR_nodeDefinition* src) {
@@ -220,8 +214,4 @@ int KVR_table::RescaleUtilities(double oldLow, double oldHigh, double newLow, do
     }
     SendEvent(KVR_network::kEventNumbersChanged);
     return 0;
-}
-
-void KVR_table::SendEvent(int event) {
-    if (GetNetwork()) GetNetwork()->OnNodeChanged(GetHandle(), event);
 }

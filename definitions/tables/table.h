@@ -70,7 +70,6 @@ class KVR_table : public KVR_nodeDefinition {
     // The conversion without its closing checks and event.
     int ConvertContent(KVR_nodeDefinition* src);
     int TakeItemsOf(KVR_nodeDefinition* src);
-    void SendEvent(int event);
 
     KVR_parentTable table_;
 };
