@@ -3,9 +3,10 @@
 // any number of submodels, so each resource a read spends is capped here, once, and the
 // classes that spend it refer to these names.
 //
-// Nesting has no bound of its own: no reader recurses along the input (the text readers'
-// recursion follows their fixed grammar, brace skipping counts depth in a long long, graph
-// walks keep their own stacks), so a deeply nested file costs time, never stack.
+// No text reader recurses along the input (the text readers' recursion follows their fixed
+// grammar, brace skipping counts depth in a long long, graph walks keep their own stacks), so
+// a deeply nested text file costs time, never stack. The XML reader keeps a frame per open
+// element and has a bound of its own below.
 #pragma once
 
 #include <cstddef>
@@ -44,5 +45,14 @@ constexpr int kMaxIdLength = 1023;
 // work cap counts derived-table cells.
 constexpr int kMaxFitPasses = 100000;
 constexpr long long kMaxFitCells = 1LL << 31;
+
+// Open elements of one XML document. Each open element keeps a frame of some 150 bytes in the
+// reader, so without a bound a file of nested tags would grow memory by the level; no model
+// document comes near ten levels.
+constexpr size_t kMaxXmlNesting = 10000;
+
+// Warnings one XML parse logs; later ones only set the ignored flag, since the error log is
+// kept for the process and a file of unknown elements would otherwise fill it.
+constexpr int kMaxXmlWarnings = 100;
 
 }  // namespace vorne

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "core/base/limits.h"
+
 class IXmlErrorHandler {
   public:
     virtual void Error(const char* message, int line, int column) = 0;
@@ -18,7 +20,7 @@ class XmlErrorHandler : public IXmlErrorHandler {
   public:
     // The log never shrinks, and a hostile file can carry millions of unknown attributes: past
     // this many warnings in one parse, a warning only sets the ignored flag.
-    static constexpr int kMaxLoggedWarnings = 100;
+    static constexpr int kMaxLoggedWarnings = vorne::kMaxXmlWarnings;
 
     explicit XmlErrorHandler(const char* fileName = nullptr);
 

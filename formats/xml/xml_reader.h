@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/limits.h"
 #include "formats/xml/xml_binding.h"
 #include "formats/xml/xml_error_handler.h"
 
@@ -44,7 +45,7 @@ class XmlReader : public IXmlReader {
   public:
     // Expat needs memory for each open element and so do the frames: a file may not nest
     // elements deeper than this.
-    static constexpr size_t kMaxNesting = 10000;
+    static constexpr size_t kMaxNesting = vorne::kMaxXmlNesting;
     // The file goes to Expat in blocks of this size; no copy of the whole file is held.
     static constexpr size_t kBlockSize = 4096;
 
