@@ -34,7 +34,8 @@ std::unique_ptr<KVR_network> Generate(int n, bool observe, unsigned seed = 1) {
     }
     if (observe)
         for (int h : nodes)
-            if (random() % 10 == 0) net->GetNode(h)->GetValue()->SetEvidence(static_cast<int>(random() % 2));
+            if (random() % 10 == 0)
+                net->GetNode(h)->GetValue()->SetEvidence(static_cast<int>(random() % 2));
     return net;
 }
 
@@ -44,7 +45,8 @@ void BM_Notification(benchmark::State& state) {
     int n = static_cast<int>(state.range(0));
     std::unique_ptr<KVR_network> net = Generate(n, true);
     int h = n / 2;
-    for (auto _ : state) benchmark::DoNotOptimize(net->OnNodeChanged(h, KVR_network::kEventNumbersChanged));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(net->OnNodeChanged(h, KVR_network::kEventNumbersChanged));
 }
 BENCHMARK(BM_Notification)->Arg(200)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
@@ -66,6 +68,12 @@ void BM_BuildNetwork(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(Generate(n, false).get());
     state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_BuildNetwork)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_BuildNetwork)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 }  // namespace

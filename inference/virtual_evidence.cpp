@@ -34,7 +34,8 @@ KVR_virtualEvidence::KVR_virtualEvidence(KVR_network* network) : network_(networ
     for (int h = network_->GetFirstNode(); h >= 0; h = network_->GetNextNode(h)) {
         KVR_nodeValue* value = network_->GetNode(h)->GetValue();
         if (!value || !(value->GetValueFlags() & KVR_nodeValue::kVirtualEvidence)) continue;
-        if (handles_.empty()) handles_.reserve(static_cast<size_t>(network_->GetNumberOfNodes() / 2 + 1));
+        if (handles_.empty())
+            handles_.reserve(static_cast<size_t>(network_->GetNumberOfNodes() / 2 + 1));
         handles_.push_back(h);
     }
     if (handles_.empty()) return;

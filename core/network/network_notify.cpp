@@ -496,9 +496,9 @@ int KVR_network::PropagateRelevance(int h) {
         if (IsUtilityType(TypeOf(*this, h))) dirty = 1;
     }
     // Up only where the change reaches the parents: through evidence at or below h.
-    bool up = !IsDecisionType(TypeOf(*this, h)) &&
-              (observed || walkMarks_.Has(h, kEvidenceAncestor) ||
-               (Entry(h).flags & kEvidenceBeingCleared));
+    bool up =
+        !IsDecisionType(TypeOf(*this, h)) && (observed || walkMarks_.Has(h, kEvidenceAncestor) ||
+                                              (Entry(h).flags & kEvidenceBeingCleared));
     RelevanceWalk(*this, walkMarks_, &dirty).VisitNeighbours(h, !observed, up);
     if (dirty) InvalidateDecisionValues();
     return 0;

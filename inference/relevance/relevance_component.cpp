@@ -1,8 +1,7 @@
 #include "inference/relevance/relevance_component.h"
 
 RelevanceComponent::RelevanceComponent(KVR_network* network,
-                                       std::shared_ptr<vorne::RelevanceRecordBlock> block,
-                                       int room)
+                                       std::shared_ptr<vorne::RelevanceRecordBlock> block, int room)
     : network_(network), block_(std::move(block)) {
     records_.Reserve(room);
 }

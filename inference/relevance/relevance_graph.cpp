@@ -95,8 +95,7 @@ int RelevanceGraph::Build(bool absorbEvidence) {
         const KVR_intArray& parents = *network_.GetParents(h);
         const KVR_intArray& children = *network_.GetChildren(h);
         for (int i = 0; i < parents.NumItems(); ++i) r->parents.Add(records_[map[parents[i]]]);
-        for (int i = 0; i < children.NumItems(); ++i)
-            r->children.Add(records_[map[children[i]]]);
+        for (int i = 0; i < children.NumItems(); ++i) r->children.Add(records_[map[children[i]]]);
     }
     if (int status = CheckTableShapes()) return status;
     if (noisyMaxRelevance_) {
@@ -155,8 +154,7 @@ void RelevanceGraph::DecomposeNoisyMax(RelevanceNode* r) {
         int m = r->parents[i]->GetNumberOfOutcomes();
         const KVR_intArray* strengths = noisyMax->GetParentOutcomeStrengths(i);
         int offset = noisyMax->GetParentRowOffset(i);
-        if (m < 1 || !strengths || strengths->NumItems() != m || offset < 0 ||
-            offset + m > leakRow)
+        if (m < 1 || !strengths || strengths->NumItems() != m || offset < 0 || offset + m > leakRow)
             return;
         int sizes[2] = {m, n};
         std::unique_ptr<KVR_Dmatrix> share(new KVR_Dmatrix());
@@ -172,7 +170,8 @@ void RelevanceGraph::DecomposeNoisyMax(RelevanceNode* r) {
     }
     for (int i = 0; i < parents; ++i) {
         RelevanceNode* parent = r->parents[i];
-        RelevanceNode* share = NewRecord(RelevanceNode(n - 1, std::move(shares[static_cast<size_t>(i)])));
+        RelevanceNode* share =
+            NewRecord(RelevanceNode(n - 1, std::move(shares[static_cast<size_t>(i)])));
         share->parents.Add(parent);
         for (int c = 0; c < parent->children.NumItems(); ++c)
             if (parent->children[c] == r) parent->children[c] = share;
@@ -224,9 +223,10 @@ void RelevanceGraph::AbsorbEvidence(RelevanceNode* start) {
     std::vector<Frame> stack;
     auto begin = [&stack](RelevanceNode* r) {
         r->mark = RelevanceNode::kEvidenceAbsorbed;
-        stack.push_back(Frame{r, 0, 0, std::vector<RelevanceNode*>(r->children.Items(),
-                                                                   r->children.Items() +
-                                                                       r->children.NumItems())});
+        stack.push_back(
+            Frame{r, 0, 0,
+                  std::vector<RelevanceNode*>(r->children.Items(),
+                                              r->children.Items() + r->children.NumItems())});
     };
     begin(start);
     while (!stack.empty()) {
@@ -365,7 +365,8 @@ int RelevanceGraph::PartitionComponents(int n, RelevanceComponentList& out) {
     std::vector<std::unique_ptr<RelevanceComponent>> components;
     components.reserve(static_cast<size_t>(n));
     for (int c = 1; c <= n; ++c)
-        components.emplace_back(new RelevanceComponent(&network_, block_, counts[static_cast<size_t>(c)]));
+        components.emplace_back(
+            new RelevanceComponent(&network_, block_, counts[static_cast<size_t>(c)]));
     for (RelevanceNode* r : records_) components[static_cast<size_t>(r->mark - 1)]->Add(r);
     records_.Clear();
 
@@ -456,10 +457,9 @@ void RelevanceGraph::SortWithCounts(vorne::PointerArray<RelevanceNode>& records)
             others.push_back(r);
         }
     }
-    std::stable_sort(observed.begin(), observed.end(),
-                     [](const RelevanceNode* a, const RelevanceNode* b) {
-                         return a->zeroShare < b->zeroShare;
-                     });
+    std::stable_sort(
+        observed.begin(), observed.end(),
+        [](const RelevanceNode* a, const RelevanceNode* b) { return a->zeroShare < b->zeroShare; });
     observed.insert(observed.end(), others.begin(), others.end());
     PlaceInOrder(records, observed);
 }

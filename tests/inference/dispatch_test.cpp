@@ -57,7 +57,8 @@ class ScopedContinuousTypes {
         Value<9>();
     }
     ~ScopedContinuousTypes() {
-        for (const auto& d : definitions_) KVR_typeFactory::RegisterDefinition(d.code, d.make, d.copy);
+        for (const auto& d : definitions_)
+            KVR_typeFactory::RegisterDefinition(d.code, d.make, d.copy);
         for (const auto& v : values_) KVR_typeFactory::RegisterValue(v.code, v.make, v.copy);
     }
     ScopedContinuousTypes(const ScopedContinuousTypes&) = delete;
@@ -177,7 +178,8 @@ int Watch(KVR_network& net) {
         g_seen.ids.push_back(node->GetId());
         g_seen.parents.push_back(Items(*net.GetParents(h)));
         const KVR_Dmatrix& m = *node->GetDefinition()->GetDefinitionMatrixPointer();
-        g_seen.cells.emplace_back(m.GetItems().Items(), m.GetItems().Items() + m.GetNumberOfItems());
+        g_seen.cells.emplace_back(m.GetItems().Items(),
+                                  m.GetItems().Items() + m.GetNumberOfItems());
         g_seen.evidence.push_back(node->GetValue()->GetEvidence());
     }
     return DecomposeAndEnumerate(net);

@@ -72,7 +72,8 @@ inline std::map<int, std::vector<double>> ReferencePosteriors(KVR_network& net) 
             if (net.GetNode(h)->GetValue()->GetVirtualEvidence(likelihoods) == 0)
                 w *= likelihoods[static_cast<size_t>(x[i])];
         }
-        for (size_t i = 0; i < handles.size(); ++i) sums[handles[i]][static_cast<size_t>(x[i])] += w;
+        for (size_t i = 0; i < handles.size(); ++i)
+            sums[handles[i]][static_cast<size_t>(x[i])] += w;
     });
     for (auto& [h, p] : sums) {
         double total = 0.0;
@@ -96,16 +97,19 @@ inline void SolveComponents(RelevanceComponentList& components) {
             view.GetParents(i, parents[static_cast<size_t>(i)]);
         }
         std::vector<std::vector<double>> sums(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) sums[static_cast<size_t>(i)].assign(sizes[static_cast<size_t>(i)], 0.0);
+        for (int i = 0; i < n; ++i)
+            sums[static_cast<size_t>(i)].assign(sizes[static_cast<size_t>(i)], 0.0);
         ForEachAssignment(sizes, fixed, [&](const std::vector<int>& x) {
             double w = 1.0;
             for (int i = 0; i < n && w != 0.0; ++i) {
                 std::vector<int> coordinates;
-                for (int p : parents[static_cast<size_t>(i)]) coordinates.push_back(x[static_cast<size_t>(p)]);
+                for (int p : parents[static_cast<size_t>(i)])
+                    coordinates.push_back(x[static_cast<size_t>(p)]);
                 coordinates.push_back(x[static_cast<size_t>(i)]);
                 w *= Cell(*view.GetPotential(i), coordinates);
             }
-            for (int i = 0; i < n; ++i) sums[static_cast<size_t>(i)][static_cast<size_t>(x[static_cast<size_t>(i)])] += w;
+            for (int i = 0; i < n; ++i)
+                sums[static_cast<size_t>(i)][static_cast<size_t>(x[static_cast<size_t>(i)])] += w;
         });
         for (int i = 0; i < n; ++i) {
             if (view.GetEvidence(i) >= 0 || view.GetNodeHandle(i) < 0) continue;
@@ -114,7 +118,9 @@ inline void SolveComponents(RelevanceComponentList& components) {
             double* items = view.PrepareValueItems(i);
             ASSERT_NE(nullptr, items);
             for (int k = 0; k < sizes[static_cast<size_t>(i)]; ++k)
-                items[k] = total > 0.0 ? sums[static_cast<size_t>(i)][static_cast<size_t>(k)] / total : 0.0;
+                items[k] = total > 0.0
+                               ? sums[static_cast<size_t>(i)][static_cast<size_t>(k)] / total
+                               : 0.0;
             view.MarkValueValid(i);
         }
     }
@@ -123,7 +129,8 @@ inline void SolveComponents(RelevanceComponentList& components) {
 // An algorithm entry: the decomposition, then enumeration per component.
 inline int DecomposeAndEnumerate(KVR_network& net) {
     int status = 0;
-    std::unique_ptr<RelevanceComponentList> components = RelevanceDecompose(net, true, true, &status);
+    std::unique_ptr<RelevanceComponentList> components =
+        RelevanceDecompose(net, true, true, &status);
     if (components) SolveComponents(*components);
     return status;
 }
@@ -136,7 +143,8 @@ inline std::vector<double> Beliefs(KVR_network& net, int h) {
 inline void ExpectNear(const std::vector<double>& expected, const std::vector<double>& actual,
                        double tolerance = 1e-9) {
     ASSERT_EQ(expected.size(), actual.size());
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(expected[i], actual[i], tolerance) << i;
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(expected[i], actual[i], tolerance) << i;
 }
 
 }  // namespace vorne_test

@@ -175,7 +175,8 @@ TEST(RelevanceWalk, AChangeInvalidatesExactlyTheValuesItCanAffect) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         Graph g(k.arcs);
-        for (const std::string& name : Words(k.observed)) ASSERT_EQ(0, g.Value(name)->SetEvidence(1));
+        for (const std::string& name : Words(k.observed))
+            ASSERT_EQ(0, g.Value(name)->SetEvidence(1));
         std::vector<std::string> change = Words(k.change);
         if (change[0] == "arc") {
             size_t gt = change[1].find('>');
@@ -193,8 +194,8 @@ TEST(RelevanceWalk, AChangeInvalidatesExactlyTheValuesItCanAffect) {
             EXPECT_EQ(0, g.Value(change[1])->ClearEvidence());
         } else {
             size_t gt = change[1].find('>');
-            EXPECT_EQ(0, g.net.AddArc(g.Node(change[1].substr(0, gt)),
-                                      g.Node(change[1].substr(gt + 1))));
+            EXPECT_EQ(
+                0, g.net.AddArc(g.Node(change[1].substr(0, gt)), g.Node(change[1].substr(gt + 1))));
         }
         EXPECT_EQ(k.invalid, g.Invalid());
         for (auto& [name, h] : g.handles) EXPECT_EQ(0, g.net.GetEntry(h)->flags & 0x200) << name;
@@ -222,7 +223,8 @@ void OnSmallStack(const std::function<void()>& body) {
         (*static_cast<const std::function<void()>*>(arg))();
         return nullptr;
     };
-    ASSERT_EQ(0, pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&body)));
+    ASSERT_EQ(0,
+              pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&body)));
     pthread_join(thread, nullptr);
     pthread_attr_destroy(&attributes);
 }

@@ -32,10 +32,13 @@ class Builder {
         KVR_Dmatrix& m = Table(h);
         for (int i = 0; i < m.GetNumberOfItems(); ++i)
             m[i] = cells.empty() ? 1.0 / outcomes : cells[static_cast<size_t>(i)];
-        EXPECT_TRUE(cells.empty() || cells.size() == static_cast<size_t>(m.GetNumberOfItems())) << id;
+        EXPECT_TRUE(cells.empty() || cells.size() == static_cast<size_t>(m.GetNumberOfItems()))
+            << id;
         return h;
     }
-    KVR_Dmatrix& Table(int h) { return *net.GetNode(h)->GetDefinition()->GetDefinitionMatrixPointer(); }
+    KVR_Dmatrix& Table(int h) {
+        return *net.GetNode(h)->GetDefinition()->GetDefinitionMatrixPointer();
+    }
     KVR_nodeValue* Value(int h) { return net.GetNode(h)->GetValue(); }
     bool Valid(int h) { return (Value(h)->GetValueFlags() & kValid) != 0; }
     std::unique_ptr<RelevanceComponentList> Decompose(int* status = nullptr) {
@@ -91,7 +94,8 @@ TEST(RelevanceDecompose, EvidenceForcesOutcomesUpAndDownAsOneHotValidValues) {
         SCOPED_TRACE(k.what);
         Builder b;
         int p = b.Cpt("P", 3);
-        int c = b.Cpt("C", 2, {p}, {1, 0, 0, 1, 0, 1}, k.truthTableChild ? kTypeTruthTable : kTypeCpt);
+        int c =
+            b.Cpt("C", 2, {p}, {1, 0, 0, 1, 0, 1}, k.truthTableChild ? kTypeTruthTable : kTypeCpt);
         int forced = k.truthTableChild ? c : p;
         b.net.SetRelevanceFlags(KVR_network::kRelevanceOn);  // no derived evidence
         ASSERT_EQ(0, b.Value(k.truthTableChild ? p : c)->SetEvidence(k.truthTableChild ? 2 : 0));
@@ -104,8 +108,10 @@ TEST(RelevanceDecompose, EvidenceForcesOutcomesUpAndDownAsOneHotValidValues) {
         EXPECT_EQ(k.truthTableChild ? (std::vector<double>{0, 1}) : (std::vector<double>{1, 0, 0}),
                   Beliefs(b.net, forced));
         EXPECT_EQ(0, b.Value(forced)->GetValueFlags() & KVR_nodeValue::kEvidence);
-        ExpectNear(std::vector<double>(before.GetItems().Items(), before.GetItems().Items() + 6),
-                   std::vector<double>(b.Table(c).GetItems().Items(), b.Table(c).GetItems().Items() + 6), 0);
+        ExpectNear(
+            std::vector<double>(before.GetItems().Items(), before.GetItems().Items() + 6),
+            std::vector<double>(b.Table(c).GetItems().Items(), b.Table(c).GetItems().Items() + 6),
+            0);
     }
 }
 
@@ -171,7 +177,8 @@ TEST(RelevanceDecompose, ComponentsGiveTheNetworksPosteriors) {
                 int hot = static_cast<int>(random() % n);
                 double sum = 0.0;
                 for (int k = 0; k < n; ++k)
-                    sum += m[run * n + k] = deterministic ? (k == hot) : 0.05 + (random() % 100) / 100.0;
+                    sum += m[run * n + k] =
+                        deterministic ? (k == hot) : 0.05 + (random() % 100) / 100.0;
                 for (int k = 0; k < n; ++k) m[run * n + k] /= sum;
             }
             nodes.push_back(h);
@@ -193,7 +200,8 @@ TEST(RelevanceDecompose, ComponentsGiveTheNetworksPosteriors) {
         for (size_t i = 0; i < nodes.size(); ++i) {
             int h = nodes[i];
             EXPECT_EQ(0, b.Table(h).IsSameSize(tables[i]) ? 0 : 1);
-            for (int c = 0; c < tables[i].GetNumberOfItems(); ++c) ASSERT_EQ(tables[i][c], b.Table(h)[c]);
+            for (int c = 0; c < tables[i].GetNumberOfItems(); ++c)
+                ASSERT_EQ(tables[i][c], b.Table(h)[c]);
             if (!noTargets && !b.net.IsTarget(h)) continue;
             SCOPED_TRACE(h);
             EXPECT_TRUE(b.Valid(h));
@@ -248,7 +256,8 @@ TEST(RelevanceDecompose, NoisyMaxDecompositionKeepsTheBeliefs) {
             // Y's shares split it from its parents: one component per parent, Y solved alone.
             ASSERT_EQ(3, components->GetCount());
             EXPECT_EQ((std::vector<int>{parents[0], -2}), Builder::Handles(components->Get(0)));
-            EXPECT_EQ((std::vector<int>{parents[1], child, -2}), Builder::Handles(components->Get(1)));
+            EXPECT_EQ((std::vector<int>{parents[1], child, -2}),
+                      Builder::Handles(components->Get(1)));
             EXPECT_EQ((std::vector<int>{parents[2], -2}), Builder::Handles(components->Get(2)));
             for (int c = 0; c < 3; ++c) {
                 RelevanceView view(components->Get(c));
@@ -262,7 +271,8 @@ TEST(RelevanceDecompose, NoisyMaxDecompositionKeepsTheBeliefs) {
             }
         }
         SolveComponents(*components);
-        for (int h : {parents[0], parents[1], parents[2], child}) ExpectNear(reference[h], Beliefs(b.net, h));
+        for (int h : {parents[0], parents[1], parents[2], child})
+            ExpectNear(reference[h], Beliefs(b.net, h));
     }
 }
 
@@ -324,7 +334,8 @@ void OnSmallStack(const std::function<void()>& body) {
         (*static_cast<const std::function<void()>*>(arg))();
         return nullptr;
     };
-    ASSERT_EQ(0, pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&body)));
+    ASSERT_EQ(0,
+              pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&body)));
     pthread_join(thread, nullptr);
     pthread_attr_destroy(&attributes);
 }
