@@ -27,5 +27,7 @@ bool IsUtilityType(int type);       // table, MAU
 bool IsNoisyType(int type);         // noisy-MAX, noisy-adder
 bool IsGateType(int type);          // CAST, DEMORGAN
 bool IsHybridType(int type);        // discrete child of continuous parents, distribution, hybrid equation
+// A decision node: the relevance walk never passes through one.
+inline bool IsDecisionType(int type) { return (type & 1) != 0; }
 // Decision or utility: the nodes that send a network down the influence-diagram route.
 inline bool IsDecisionOrUtility(int type) { return (type & 9) != 0; }

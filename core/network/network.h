@@ -14,6 +14,7 @@
 #include "core/base/object.h"
 #include "core/network/epis_params.h"
 #include "core/network/node_entry.h"
+#include "core/network/walk_marks.h"
 #include "core/records/creation.h"
 #include "core/records/documentation.h"
 #include "core/records/header.h"
@@ -202,6 +203,16 @@ class KVR_network : public KVR_object {
     int ClearPropagatedEvidence();
     int UpdateBeliefs();
 
+    // ---- belief-update routes: defined in inference/dispatch.cpp ----
+    // The core never calls these; UpdateBeliefs reaches them through the installed entry, and
+    // the solvers that update private networks call UpdateBayesNet directly.
+    // The Bayesian-network route: the algorithm of the network's code, with virtual evidence
+    // turned into evidence on temporary nodes for the length of the run.
+    int UpdateBayesNet();
+    // The influence-diagram and equation-network routes; -51 until their solvers are built.
+    int UpdateInfluenceDiagram();
+    int UpdateEquationNetwork();
+
     // ---- notifications (relevance: arcs, evidence, definition events) ----
     // Called after the change they report. They and the forwarders below are virtual so that
     // a network can watch what it is told (tools, test doubles); the engine never overrides
@@ -212,9 +223,22 @@ class KVR_network : public KVR_object {
     virtual int OnEvidenceSet(int h);
     virtual int OnEvidenceCleared(int h);
     virtual int OnEvidenceClearedAll(int h = -1);
+    // Every value without evidence loses its valid flag.
     virtual int InvalidateValues();
-    // The walk from a changed node that marks the values it can affect as no longer valid.
+    // Every decision whose value is valid loses the flag, evidence or not.
+    int InvalidateDecisionValues();
+    // The walk from a changed node that clears the valid flag of exactly the values the
+    // change can affect (d-separation given the evidence); marks, derived evidence and
+    // conflicts as the notifications describe. 0, or -2 for a handle that names no node.
     int PropagateRelevance(int h);
+    // Enters h moving along an arc (direction 256 from a parent, 128 from a child) and walks
+    // on from it by the rules of the relevance walk; sets *decisionsDirty when it clears a
+    // utility node. The marks of the walk under way are kept.
+    int VisitForRelevance(int h, int direction, int* decisionsDirty);
+    // Derives what h's evidence forces on its neighbours (propagated evidence) and reports
+    // an observation that contradicts it: -26 with the two nodes named, -2 for a node without
+    // evidence.
+    int CheckConflictingEvidence(int h);
 
     // ---- forwarders to the case list and the temporal extension ----
     KVR_evidenceCase* AddCase(const char* name);
@@ -259,6 +283,12 @@ class KVR_network : public KVR_object {
     bool IsReachable(int from, int to);
     // The node's observed outcome has probability 0 in its table, given observed parents.
     bool IsImpossibleEvidence(int h);
+    // Whether some value holds evidence (flag 1 or 4); answered from the last scan while no
+    // value's evidence changed since.
+    bool HasObservedNodes();
+    // Clears the walk marks and marks the ancestors of every node with evidence of its own.
+    void StartRelevanceWalk();
+    int ReportImpossibleOutcome(int h);
     int RemoveTestGroupCost(int h);
 
     void NoteIdChange(int h) const;
@@ -301,6 +331,12 @@ class KVR_network : public KVR_object {
     // so the changed handles are noted there and filed on the next lookup.
     mutable KVR_idIndex idIndex_;
     mutable std::vector<int> pendingIds_;
+
+    // Scratch marks of the relevance walks (walk_marks.h) and the answer of the last scan
+    // for observed nodes, with the evidence epoch it was taken at.
+    vorne::WalkMarks walkMarks_;
+    unsigned long long observedScanEpoch_ = ~0ull;
+    bool hasObservedNodes_ = true;
 
     // Set once an arc went in without the cycle test (load flag 2): from then on the quick
     // reachability test of CreatesCycle is not enough and the full test runs, until it finds

@@ -76,6 +76,10 @@ int KVR_dynamicExtension::ValidateDynamicType(int node, int newType) {
     return 0;
 }
 
+int KVR_dynamicExtension::UpdateBeliefs() {
+    return kWrongNodeType;
+}
+
 void KVR_dynamicExtension::OnArcAdded(int, int) {}
 void KVR_dynamicExtension::OnArcRemoved(int, int) {}
 void KVR_dynamicExtension::OnNodeDeleted(int) {}

@@ -34,6 +34,10 @@ class KVR_dynamicExtension {
     // its arcs forbid it, -4 for a type outside 0..3.
     int ValidateDynamicType(int node, int newType);
 
+    // The belief update of a network with plate nodes: unrolled into slices, updated as a
+    // copy, the values copied back. -51 until the unrolling is built.
+    int UpdateBeliefs();
+
     void OnArcAdded(int parent, int child);
     void OnArcRemoved(int parent, int child);
     void OnNodeDeleted(int node);

@@ -15,7 +15,7 @@ KVR_nodeValue::KVR_nodeValue(const KVR_nodeValue& other) : KVR_nodePart(other) {
     SetFlags(kConsistent);
     if (other.IsReady()) {
         TakeLinkFrom(other);
-        valueFlags_ = other.valueFlags_;
+        StoreFlags(other.valueFlags_);
         indexingParents_ = other.indexingParents_;
     }
     SetReady();
@@ -27,7 +27,7 @@ KVR_nodeValue::~KVR_nodeValue() {
 
 int KVR_nodeValue::CleanUp(int deep) {
     if (deep) indexingParents_.CleanUp();
-    valueFlags_ = 0;
+    StoreFlags(0);
     return KVR_nodeValue::CheckReadiness(0);
 }
 
@@ -49,7 +49,7 @@ int KVR_nodeValue::CopyFrom(const KVR_nodeValue* src) {
     if (!src || !src->IsReady()) return kNotReady;
     if (src == this) return 0;
     TakeLinkFrom(*src);
-    valueFlags_ = src->valueFlags_;
+    StoreFlags(src->valueFlags_);
     int status = indexingParents_.Assign(src->indexingParents_);
     if (status) return status;
     CheckReadiness(1);

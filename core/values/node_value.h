@@ -58,10 +58,21 @@ class KVR_nodeValue : public KVR_nodePart {
 
     KVR_Dmatrix* GetValueMatrixPointer();
     int GetValueFlags() const { return valueFlags_; }
-    void SetValueFlags(int flags) { valueFlags_ = flags; }
+    void SetValueFlags(int flags) { StoreFlags(flags); }
     const KVR_intArray& GetIndexingParents() const { return indexingParents_; }
 
+    // Counts every change of any value's evidence bits (1 and 4), process-wide. A network
+    // that found no observed node keeps that answer until the count moves, so the relevance
+    // walks of an unobserved network skip their passes over all nodes.
+    static unsigned long long EvidenceEpoch() { return evidenceEpoch_; }
+
   private:
+    void StoreFlags(int flags) {
+        if ((flags ^ valueFlags_) & (kEvidence | kPropagatedEvidence)) ++evidenceEpoch_;
+        valueFlags_ = flags;
+    }
+
+    static inline unsigned long long evidenceEpoch_ = 0;
     int valueFlags_ = 0;
     KVR_intArray indexingParents_;
 };

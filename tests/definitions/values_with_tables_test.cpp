@@ -48,6 +48,9 @@ TEST_F(ValuesWithTables, ImpossibleEvidenceIsRefusedAndLeavesNoEvidence) {
     EXPECT_EQ(KVR_beliefVector::kType, Value(c)->GetType());
     EXPECT_EQ(KVR_listOfDecisions::kType, Value(d)->GetType());
     EXPECT_EQ(KVR_expectedUtility::kType, Value(u)->GetType());
+    // Without the conflicting-evidence check: it would derive C = State0 from A's evidence,
+    // and C's value would refuse to contradict that before the table is asked.
+    net.SetRelevanceFlags(KVR_network::kRelevanceOn);
     ASSERT_EQ(0, Value(a)->SetEvidence(0));
     EXPECT_EQ(-2, Value(c)->SetEvidence(1));
     EXPECT_STREQ("Outcome [State1] of node [C] is impossible",

@@ -53,7 +53,7 @@ TEST_F(NotifyTest, EachNotificationActsOnlyWhenRelevanceAndItsEventAreOn) {
         net.SetChangeEventMask(k.mask);
         MarkAllValid();
         EXPECT_EQ(0, net.AddArc(0, 1)) << k.what;
-        EXPECT_EQ(!k.invalidates, Valid(0)) << k.what;
+        EXPECT_TRUE(Valid(0)) << k.what << ": the parent does not depend on its new arc";
         EXPECT_EQ(!k.invalidates, Valid(1)) << k.what;
         EXPECT_TRUE(Valid(2)) << k.what << ": a value with evidence stays valid";
         MarkAllValid();
@@ -67,6 +67,7 @@ TEST_F(NotifyTest, NodeEventsPropagateOnlyForDefinitionChanges) {
         int event;
         bool invalidates;
     };
+    ASSERT_EQ(0, net.AddArc(0, 1));
     for (const Case& k :
          {Case{64, true}, Case{128, true}, Case{256, true}, Case{123445, false}, Case{16, false}}) {
         MarkAllValid();
@@ -83,6 +84,9 @@ TEST_F(NotifyTest, NodeEventsPropagateOnlyForDefinitionChanges) {
 TEST_F(NotifyTest, EvidenceNotifications) {
     EXPECT_EQ(kOutOfRange, net.OnEvidenceSet(9));
     EXPECT_EQ(kOutOfRange, net.OnEvidenceCleared(-1));
+    ASSERT_EQ(0, net.AddArc(2, 0));
+    MarkAllValid();
+    Value(2)->SetValueFlags(kValid);  // a value clears its evidence before it tells
     EXPECT_EQ(0, net.OnEvidenceCleared(2));
     EXPECT_FALSE(Valid(0));
     EXPECT_EQ(0, net.GetEntry(2)->flags & 0x200);  // the mark lives only during the walk

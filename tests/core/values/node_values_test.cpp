@@ -143,10 +143,12 @@ TEST_F(NodeValues, DecisionEvidenceIsTheChosenDecision) {
         int evidence;
         const char* heard;  // D is handle 3
     } cases[] = {
-        {"E1", 0, 3, 1, "set(3)"},
+        // D's evidence reaches its utility child U, which makes every decision's value
+        // stale, D's own one-hot included: hence flags 1, not 3.
+        {"E1", 0, 1, 1, "set(3)"},
         {"E5", -2, 0, -2, ""},
-        {"E1 E5", -2, 3, 1, "set(3)"},
-        {"E1 E0", 0, 3, 0, "set(3) cleared(3) set(3)"},
+        {"E1 E5", -2, 1, 1, "set(3)"},
+        {"E1 E0", 0, 1, 0, "set(3) cleared(3) set(3)"},
         {"E1 C", 0, 0, -2, "set(3) cleared(3)"},
         {"C", -2, 0, -2, ""},
         {"P1", 0, 6, 1, ""},

@@ -1,0 +1,154 @@
+#include "inference/dispatch.h"
+
+#include <new>
+
+#include "core/base/error_log.h"
+#include "core/base/status_codes.h"
+#include "core/network/definition_types.h"
+#include "core/network/network.h"
+#include "core/node/node.h"
+#include "core/node/node_definition.h"
+#include "core/temporal/dynamic_extension.h"
+#include "core/temporal/temporal_types.h"
+#include "inference/virtual_evidence.h"
+
+namespace vorne {
+namespace {
+
+// Until an algorithm is built its code answers that it is not available, and writes nothing.
+int NotBuilt(KVR_network&) {
+    return kWrongNodeType;
+}
+
+int TemporalRoute(KVR_network& network) {
+    KVR_dynamicExtension* extension = network.GetDynamicExtension();
+    return extension ? extension->UpdateBeliefs() : kOutOfMemory;
+}
+
+int InfluenceDiagramRoute(KVR_network& network) {
+    return network.UpdateInfluenceDiagram();
+}
+
+int EquationRoute(KVR_network& network) {
+    return network.UpdateEquationNetwork();
+}
+
+int ContinuousRoute(KVR_network& network) {
+    return network.RunContinuousAlgorithm();
+}
+
+int BayesNetRoute(KVR_network& network) {
+    return network.UpdateBayesNet();
+}
+
+// The temporal update runs the belief update of an unrolled copy; the owner's auto-update
+// stays off meanwhile and is set again afterwards, whatever happens.
+class AutoUpdateSuspended {
+  public:
+    explicit AutoUpdateSuspended(KVR_network& net)
+        : net_(net), wasOn_((net.GetRelevanceFlags() & KVR_network::kAutoUpdate) != 0) {
+        net_.SetRelevanceFlags(net_.GetRelevanceFlags() & ~KVR_network::kAutoUpdate);
+    }
+    ~AutoUpdateSuspended() {
+        if (wasOn_) net_.SetRelevanceFlags(net_.GetRelevanceFlags() | KVR_network::kAutoUpdate);
+    }
+    AutoUpdateSuspended(const AutoUpdateSuspended&) = delete;
+    AutoUpdateSuspended& operator=(const AutoUpdateSuspended&) = delete;
+
+  private:
+    KVR_network& net_;
+    bool wasOn_;
+};
+
+int ReportOutOfMemory() {
+    return KVR_errorLog::Instance()->ReportError(kOutOfMemory);
+}
+
+}  // namespace
+
+const BeliefUpdateRoutes& EngineRoutes() {
+    static const BeliefUpdateRoutes routes{&TemporalRoute, &InfluenceDiagramRoute, &EquationRoute,
+                                           &ContinuousRoute, &BayesNetRoute};
+    return routes;
+}
+
+const BayesNetAlgorithms& EngineAlgorithms() {
+    // Code: method. The join-tree drivers (0, 11, 12) answer bool once they are built.
+    static const BayesNetAlgorithms algorithms{{
+        {&NotBuilt, nullptr},  // 0 join tree over the relevance decomposition, fallback to 11
+        {&NotBuilt, nullptr},  // 1 logic sampling with rejection
+        {&NotBuilt, nullptr},  // 2 polytree propagation
+        {&NotBuilt, nullptr},  // 3 likelihood weighting
+        {&NotBuilt, nullptr},  // 4 self-importance sampling
+        {&NotBuilt, nullptr},  // 5 likelihood weighting, as 3
+        {&NotBuilt, nullptr},  // 6 backward sampling
+        {&NotBuilt, nullptr},  // 7 adaptive importance sampling
+        {&NotBuilt, nullptr},  // 8 EPIS sampling
+        {&NotBuilt, nullptr},  // 9 loopy propagation
+        {&NotBuilt, nullptr},  // 10 clique tree per relevance component
+        {&NotBuilt, nullptr},  // 11 join tree over target groups
+        {&NotBuilt, nullptr},  // 12 join tree over recursively halved target sets
+    }};
+    return algorithms;
+}
+
+int RouteBeliefUpdate(KVR_network& network, const BeliefUpdateRoutes& routes) {
+    if (network.GetNumberOfNodes() == 0) return routes.bayesNet(network);
+    bool influenceDiagram = false, hybrid = false, equation = false, continuous = false;
+    for (int h = network.GetFirstNode(); h >= 0; h = network.GetNextNode(h)) {
+        KVR_nodeDefinition* definition = network.GetNode(h)->GetDefinition();
+        int type = definition ? definition->GetType() : kTypeNone;
+        if (IsDecisionOrUtility(type)) influenceDiagram = true;
+        if (IsHybridType(type)) hybrid = continuous = true;
+        if (IsEquationType(type)) equation = continuous = true;
+        // One plate node sends the whole network through its unrolling.
+        if (network.GetDynamicType(h) == kTemporalPlate) {
+            AutoUpdateSuspended suspended(network);
+            return routes.temporal(network);
+        }
+    }
+    if (influenceDiagram && continuous)
+        return KVR_errorLog::Instance()->ReportError(
+            kOutOfRange, "Unable to handle hybrid networks in influence diagrams.");
+    if (influenceDiagram) return routes.influenceDiagram(network);
+    if (equation) return routes.equation(network);
+    if (hybrid) return routes.continuous(network);
+    return routes.bayesNet(network);
+}
+
+int UpdateBayesNetWith(KVR_network& network, int code, const BayesNetAlgorithms& algorithms) {
+    try {
+        KVR_virtualEvidence evidence(&network);
+        if (code < 0 || code >= kBayesNetAlgorithms) return kOutOfRange;
+        const BayesNetAlgorithm& algorithm = algorithms[static_cast<size_t>(code)];
+        if (algorithm.succeeded) return algorithm.succeeded(network) ? kNoError : kOutOfMemory;
+        return algorithm.status ? algorithm.status(network) : kWrongNodeType;
+    } catch (const std::bad_alloc&) {
+        // The temporary nodes are gone already: the object went with the unwinding.
+        return ReportOutOfMemory();
+    }
+}
+
+int UpdateBeliefsEntry(KVR_network& network) {
+    try {
+        return RouteBeliefUpdate(network, EngineRoutes());
+    } catch (const std::bad_alloc&) {
+        return ReportOutOfMemory();
+    }
+}
+
+}  // namespace vorne
+
+int KVR_network::UpdateBayesNet() {
+    return vorne::UpdateBayesNetWith(*this, GetDefaultAlgorithm(), vorne::EngineAlgorithms());
+}
+
+// The influence-diagram solvers and the equation-network methods come with their own
+// subsystems; until then these routes compute nothing.
+int KVR_network::UpdateInfluenceDiagram() {
+    return kWrongNodeType;
+}
+
+int KVR_network::UpdateEquationNetwork() {
+    return kWrongNodeType;
+}
