@@ -6,6 +6,8 @@
 // KVR_tableValue.
 #pragma once
 
+#include <atomic>
+
 #include <vector>
 
 #include "core/base/int_array.h"
@@ -63,16 +65,21 @@ class KVR_nodeValue : public KVR_nodePart {
 
     // Counts every change of any value's evidence bits (1 and 4), process-wide. A network
     // that found no observed node keeps that answer until the count moves, so the relevance
-    // walks of an unobserved network skip their passes over all nodes.
-    static unsigned long long EvidenceEpoch() { return evidenceEpoch_; }
+    // walks of an unobserved network skip their passes over all nodes. Networks on other
+    // threads move it too, which only costs a network a pass it could have skipped; its own
+    // edits are ordered by its thread, so relaxed increments suffice.
+    static unsigned long long EvidenceEpoch() {
+        return evidenceEpoch_.load(std::memory_order_relaxed);
+    }
 
   private:
     void StoreFlags(int flags) {
-        if ((flags ^ valueFlags_) & (kEvidence | kPropagatedEvidence)) ++evidenceEpoch_;
+        if ((flags ^ valueFlags_) & (kEvidence | kPropagatedEvidence))
+            evidenceEpoch_.fetch_add(1, std::memory_order_relaxed);
         valueFlags_ = flags;
     }
 
-    static inline unsigned long long evidenceEpoch_ = 0;
+    static inline std::atomic<unsigned long long> evidenceEpoch_{0};
     int valueFlags_ = 0;
     KVR_intArray indexingParents_;
 };
