@@ -10,7 +10,6 @@
 
 #include "core/base/int_array.h"
 #include "core/network/network.h"
-#include "core/network/type_factory.h"
 #include "core/temporal/dynamic_extension.h"
 #include "core/temporal/temporal_types.h"
 #include "tests/support/test_types.h"
@@ -69,25 +68,6 @@ class TemporalFixture : public ::testing::Test {
     ScopedTestTypes types;
     KVR_network net;
     int z = -1, q = -1, n = -1, a = -1, b = -1, t = -1;
-};
-
-// A type whose definition has no copy, for the nodes a network copy must drop.
-class ScopedUncopiedType {
-  public:
-    explicit ScopedUncopiedType(int code) : code_(code) {
-        KVR_definitionMaker make = nullptr;
-        KVR_typeFactory::RegisterDefinition(code, nullptr, nullptr, &make, &copy_);
-        KVR_typeFactory::RegisterDefinition(code, make, nullptr);
-        make_ = make;
-    }
-    ~ScopedUncopiedType() { KVR_typeFactory::RegisterDefinition(code_, make_, copy_); }
-    ScopedUncopiedType(const ScopedUncopiedType&) = delete;
-    ScopedUncopiedType& operator=(const ScopedUncopiedType&) = delete;
-
-  private:
-    int code_;
-    KVR_definitionMaker make_ = nullptr;
-    KVR_definitionCopier copy_ = nullptr;
 };
 
 }  // namespace vorne_test
