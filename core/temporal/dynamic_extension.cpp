@@ -169,8 +169,8 @@ int KVR_dynamicExtension::AddNodeCopy(KVR_network& target, const KVR_network& so
     return h;
 }
 
-void KVR_dynamicExtension::CopyTableBetweenNetworks(KVR_network& a, int nodeA,
-                                                    const KVR_network& b, int nodeB) {
+void KVR_dynamicExtension::CopyTableBetweenNetworks(KVR_network& a, int nodeA, const KVR_network& b,
+                                                    int nodeB) {
     KVR_nodeDefinition* target = DefinitionOf(a, nodeA);
     KVR_nodeDefinition* source = DefinitionOf(b, nodeB);
     if (!target || !source) return;
@@ -506,7 +506,8 @@ void KVR_dynamicExtension::OnArcRemoved(int parent, int child) {
 void KVR_dynamicExtension::OnNodeDeleted(int node) {
     DeleteDefinitionsOf(node);
     // Deleting a copy takes it out of every definition it served.
-    for (auto it = copies_.lower_bound({node, INT_MIN}); it != copies_.end() && it->first == node;) {
+    for (auto it = copies_.lower_bound({node, INT_MIN});
+         it != copies_.end() && it->first == node;) {
         int h = it->second;
         private_->DeleteNode(h);
         origins_.erase(h);

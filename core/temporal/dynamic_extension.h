@@ -87,8 +87,7 @@ class KVR_dynamicExtension {
     // The temporal definition that node's copy in slice uses (handle -1: none, the node's own
     // definition serves) and its parents, each with the order at which it acts (0 for the
     // static part). -2 for a slice below 1 or a node that is not a plate node.
-    int GetSliceDefinition(int node, int slice, std::vector<KVR_sliceParent>& parents,
-                           int& handle);
+    int GetSliceDefinition(int node, int slice, std::vector<KVR_sliceParent>& parents, int& handle);
     // The identifier of node's copy in slice ("%s_%d"), empty when target already uses it.
     void MakeSliceId(std::string& out, const KVR_network& target, int node, int slice) const;
     void CutTerminalParentArcs(KVR_network& target);
@@ -96,7 +95,7 @@ class KVR_dynamicExtension {
 
   private:
     using DefinitionIndex = std::map<std::pair<int, int>, int>;  // (node, order) -> private
-    using CopyPairs = std::set<std::pair<int, int>>;              // (node, private copy)
+    using CopyPairs = std::set<std::pair<int, int>>;             // (node, private copy)
 
     bool IsPlateNode(int node) const;
     bool IsNormalOrPlate(int node) const;
@@ -139,8 +138,8 @@ class KVR_dynamicExtension {
 
     // Adds to target a node of the source node's definition type and outcome count (with its
     // outcome identifiers when withNames is set), under id or a default identifier.
-    static int AddNodeCopy(KVR_network& target, const KVR_network& source, int node,
-                           const char* id, bool withNames);
+    static int AddNodeCopy(KVR_network& target, const KVR_network& source, int node, const char* id,
+                           bool withNames);
     // The definition of node b in B copies its table into that of node a in A, but only when
     // a has as many parents as b: a node that lost a parent (an arc its definition refused, a
     // node the copy could not make) keeps its own table rather than one of another shape.

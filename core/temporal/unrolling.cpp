@@ -86,8 +86,7 @@ int KVR_dynamicExtension::ListPlateNodes(std::vector<int>& handles) {
 }
 
 int KVR_dynamicExtension::GetSliceDefinition(int node, int slice,
-                                             std::vector<KVR_sliceParent>& parents,
-                                             int& handle) {
+                                             std::vector<KVR_sliceParent>& parents, int& handle) {
     handle = -1;
     parents.clear();
     if (slice < 1 || !IsPlateNode(node)) return kOutOfRange;
@@ -146,21 +145,20 @@ std::vector<char> KVR_dynamicExtension::NodesCopiedInto(const KVR_network& targe
 }
 
 int KVR_dynamicExtension::SliceCopyOf(const std::vector<int>& plate,
-                                      const std::vector<int>& handles, int node,
-                                      int slice) const {
+                                      const std::vector<int>& handles, int node, int slice) const {
     auto it = std::lower_bound(plate.begin(), plate.end(), node);
     if (it == plate.end() || *it != node || slice < 0) return kNoSliceCopy;
-    size_t index = static_cast<size_t>(slice) * plate.size() + static_cast<size_t>(it - plate.begin());
+    size_t index =
+        static_cast<size_t>(slice) * plate.size() + static_cast<size_t>(it - plate.begin());
     return index < handles.size() ? handles[index] : kNoSliceCopy;
 }
 
 int KVR_dynamicExtension::SliceParent(const std::vector<int>& plate,
                                       const std::vector<int>& handles,
-                                      const std::vector<char>& copied, int node,
-                                      int slice) const {
+                                      const std::vector<char>& copied, int node, int slice) const {
     if (IsPlateNode(node)) return SliceCopyOf(plate, handles, node, slice);
-    bool present = node >= 0 && static_cast<size_t>(node) < copied.size() &&
-                   copied[static_cast<size_t>(node)];
+    bool present =
+        node >= 0 && static_cast<size_t>(node) < copied.size() && copied[static_cast<size_t>(node)];
     return present ? node : kNoSliceCopy;
 }
 
@@ -180,8 +178,7 @@ void KVR_dynamicExtension::AddSliceCopies(KVR_network& target, const std::vector
 
 void KVR_dynamicExtension::WireSliceCopy(KVR_network& target, const std::vector<int>& plate,
                                          const std::vector<int>& handles,
-                                         const std::vector<char>& copied, int position,
-                                         int slice) {
+                                         const std::vector<char>& copied, int position, int slice) {
     int node = plate[static_cast<size_t>(position)];
     int copy = SliceCopyOf(plate, handles, node, slice);
     if (copy < 0) return;
@@ -243,7 +240,8 @@ int KVR_dynamicExtension::Unroll(KVR_network& target, std::vector<int>& handles)
     target.SetRelevanceFlags(flags & ~KVR_network::kRelevanceOn);
     std::vector<char> copied = NodesCopiedInto(target, handles, count);
     for (int i = 0; i < count; ++i)
-        if (!copied[static_cast<size_t>(plate[static_cast<size_t>(i)])]) handles[static_cast<size_t>(i)] = kNoSliceCopy;
+        if (!copied[static_cast<size_t>(plate[static_cast<size_t>(i)])])
+            handles[static_cast<size_t>(i)] = kNoSliceCopy;
 
     CutTerminalParentArcs(target);
     for (int slice = 1; slice < slices_; ++slice) {
@@ -314,18 +312,19 @@ void KVR_dynamicExtension::CopyPlateValueBack(KVR_network& unrolled,
             return;
         }
         for (int t = 0; t < slices_; ++t) {
-            size_t index = static_cast<size_t>(t) * static_cast<size_t>(count) +
-                           static_cast<size_t>(position);
-            KVR_nodeValue* slice = index < handles.size() ? ValueOf(unrolled, handles[index])
-                                                          : nullptr;
+            size_t index =
+                static_cast<size_t>(t) * static_cast<size_t>(count) + static_cast<size_t>(position);
+            KVR_nodeValue* slice =
+                index < handles.size() ? ValueOf(unrolled, handles[index]) : nullptr;
             KVR_Dmatrix* table = nullptr;
             if (!IsValid(slice) || slice->GetMatrix(&table) != 0 || !table ||
                 table->GetNumberOfItems() < outcomes) {
                 SetValid(*value, false);
                 return;
             }
-            std::copy_n(table->GetItems().Items(), outcomes,
-                        rows.GetItems().Items() + static_cast<size_t>(t) * static_cast<size_t>(outcomes));
+            std::copy_n(
+                table->GetItems().Items(), outcomes,
+                rows.GetItems().Items() + static_cast<size_t>(t) * static_cast<size_t>(outcomes));
         }
     }
     SetValid(*value, value->SetMatrix(rows) == 0);

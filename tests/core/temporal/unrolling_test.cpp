@@ -52,8 +52,8 @@ TEST_F(UnrollTest, SlicesAreWiredToTheirOwnSliceEarlierSlicesAndTheNodesOutside)
     Unroll(3);
     EXPECT_EQ((std::vector<int>{n, a, b}), std::vector<int>(handles.begin(), handles.begin() + 3));
     EXPECT_EQ((Ids{"N_1", "A_1", "B_1", "N_2", "A_2", "B_2"}),
-              (Ids{Id(Copy(0, 1)), Id(Copy(1, 1)), Id(Copy(2, 1)), Id(Copy(0, 2)),
-                   Id(Copy(1, 2)), Id(Copy(2, 2))}));
+              (Ids{Id(Copy(0, 1)), Id(Copy(1, 1)), Id(Copy(2, 1)), Id(Copy(0, 2)), Id(Copy(1, 2)),
+                   Id(Copy(2, 2))}));
     EXPECT_EQ(12, unrolled.GetNumberOfNodes());
     // Slice 0 is the network itself; the anchor Q reaches slice 0 only.
     EXPECT_EQ((Ids{"Z", "Q", "A"}), ParentIds(n));

@@ -49,7 +49,8 @@ int ForwardMarginals(KVR_network& net) {
             cpt.IndexToCoordinates(cell, coords);
             double weight = cpt[cell];
             for (int p = 0; p < parents.NumItems(); ++p)
-                weight *= (*net.GetNode(parents[p])->GetValue()->GetValueMatrixPointer())[coords[p]];
+                weight *=
+                    (*net.GetNode(parents[p])->GetValue()->GetValueMatrixPointer())[coords[p]];
             belief[coords[parents.NumItems()]] += weight;
         }
         KVR_nodeValue* value = net.GetNode(h)->GetValue();
@@ -119,8 +120,9 @@ TEST_F(TemporalTablesTest, AnchorsActOnSliceZeroAndTerminalsOnTheLastSlice) {
     ASSERT_EQ(0, net.AddArc(n, u));
     ASSERT_EQ(0, net.AddArc(n, t));
     SetTable(n, {2, 2}, {0.9, 0.1, 0.3, 0.7});
-    ASSERT_EQ(0, dynamic_cast<KVR_table*>(net.GetNode(u)->GetDefinition())
-                     ->SetUtilities(Doubles({10, -5})));
+    ASSERT_EQ(
+        0,
+        dynamic_cast<KVR_table*>(net.GetNode(u)->GetDefinition())->SetUtilities(Doubles({10, -5})));
     SetTable(t, {2, 2}, {1.0, 0.0, 0.5, 0.5});
     Unroll(3);
     // Plate order N, U.
