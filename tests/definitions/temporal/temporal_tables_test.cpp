@@ -174,6 +174,16 @@ TEST_F(TemporalTablesTest, TemporalTablesFollowTheOutcomesOfTheirPlateNode) {
     EXPECT_EQ((std::vector<int>{3, 3}), Dims(TableOf(unrolled, handles[2])));
 }
 
+TEST_F(TemporalTablesTest, EvidenceOnAPlateNodeActsInSliceZeroOnly) {
+    int a = Add(kTypeCpt, "A", kTemporalPlate);
+    ASSERT_EQ(0, net.AddTemporalArc(a, a, 1));
+    ASSERT_EQ(0, net.GetNode(a)->GetValue()->SetEvidence(1));
+    Unroll(3);
+    EXPECT_EQ(1, unrolled.GetNode(a)->GetValue()->GetEvidence());
+    for (size_t slice : {size_t{1}, size_t{2}})
+        EXPECT_LT(unrolled.GetNode(handles[slice])->GetValue()->GetEvidence(), 0) << slice;
+}
+
 TEST_F(TemporalTablesTest, AThreeSliceUpdateGivesOneRowPerSlice) {
     ScopedUpdateEntry entry(&ForwardMarginals);
     int a = Add(kTypeCpt, "A", kTemporalPlate);
