@@ -64,9 +64,11 @@ int KVR_dynamicExtension::CheckUnrolledSize(const std::vector<int>& plate) {
     long long perSlice = 0;
     for (int n : plate) {
         long long largest = 0;
-        for (const auto& [order, d] : DefinitionsOf(n))
-            if (KVR_nodeDefinition* definition = private_->GetNode(d)->GetDefinition())
+        for (const auto& [order, d] : DefinitionsOf(n)) {
+            KVR_node* temporal = private_->GetNode(d);
+            if (KVR_nodeDefinition* definition = temporal ? temporal->GetDefinition() : nullptr)
                 largest = std::max<long long>(largest, definition->GetSize());
+        }
         perSlice += SliceCopyCells(owner_->GetNode(n)->GetDefinition(), largest);
         if (perSlice > kMaxUnrolledCells) return kOutOfMemory;
     }
@@ -228,10 +230,11 @@ void KVR_dynamicExtension::ConnectTerminalNodes(KVR_network& target,
 }
 
 int KVR_dynamicExtension::Unroll(KVR_network& target, std::vector<int>& handles) {
+    // Outcome counts first: the size check and every table below read the private tables.
+    KeepAllOutcomesInStep();
     int count = ListPlateNodes(handles);
     if (count < 0) return KVR_errorLog::Instance()->ReportError(count);
     std::vector<int> plate(handles.begin(), handles.begin() + count);
-    KeepAllOutcomesInStep();
     if (int status = target.CopyFrom(*owner_, true)) {
         handles.clear();
         return status;

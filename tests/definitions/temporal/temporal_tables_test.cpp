@@ -184,6 +184,22 @@ TEST_F(TemporalTablesTest, EvidenceOnAPlateNodeActsInSliceZeroOnly) {
         EXPECT_LT(unrolled.GetNode(handles[slice])->GetValue()->GetEvidence(), 0) << slice;
 }
 
+TEST_F(TemporalTablesTest, SliceCopiesWhoseTablesWouldPassTheCellBoundAreRefused) {
+    int x = Add(kTypeCpt, "X", kTemporalNormal);
+    int y = Add(kTypeCpt, "Y", kTemporalNormal);
+    int n = Add(kTypeCpt, "N", kTemporalPlate);
+    ASSERT_EQ(0, net.GetNode(x)->GetDefinition()->SetNumberOfOutcomes(1000));
+    ASSERT_EQ(0, net.GetNode(y)->GetDefinition()->SetNumberOfOutcomes(1000));
+    ASSERT_EQ(0, net.AddArc(x, n));
+    ASSERT_EQ(0, net.AddArc(y, n));
+    // Two million cells a slice.
+    ASSERT_EQ(0, net.SetNumberOfSlices(static_cast<int>(kMaxUnrolledCells / 2000000) + 2));
+    EXPECT_EQ(kOutOfMemory, Ext().Unroll(unrolled, handles));
+    EXPECT_EQ(0, unrolled.GetNumberOfNodes());
+    ASSERT_EQ(0, net.SetNumberOfSlices(3));
+    EXPECT_EQ(0, Ext().Unroll(unrolled, handles));
+}
+
 TEST_F(TemporalTablesTest, AThreeSliceUpdateGivesOneRowPerSlice) {
     ScopedUpdateEntry entry(&ForwardMarginals);
     int a = Add(kTypeCpt, "A", kTemporalPlate);
