@@ -321,5 +321,6 @@ int KVR_network::OnOutcomeRemoved(int h, int pos) {
 
 int KVR_network::OnOutcomesReordered(int h, const KVR_intArray& order) {
     caseList_->OnOutcomesReordered(h, order);
+    if (extension_) extension_->OnOutcomesReordered(h, order);
     return 0;
 }

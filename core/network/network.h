@@ -169,6 +169,10 @@ class KVR_network : public KVR_object {
     int AddNode(int type, const char* id);
     int DeleteNode(int h);
     int AddArc(int parent, int child, int kind = kNormalArc);
+    // A normal arc under every rule but the per-arc cycle test, for builders whose
+    // construction closes no cycle the network does not already hold (the unrolling of a
+    // temporal network into slices), where the test would make the build quadratic.
+    int AddArcWithoutCycleTest(int parent, int child);
     int AddCostArc(int parent, int child);
     int RemoveArc(int parent, int child, int kind = kNormalArc);
     int RemoveCostArc(int parent, int child);
@@ -267,7 +271,7 @@ class KVR_network : public KVR_object {
     const KVR_nodeEntry& Entry(int h) const { return entries_[static_cast<size_t>(h)]; }
 
     int FirstOccupiedFrom(int from) const;
-    int AddNormalArc(int parent, int child);
+    int AddNormalArc(int parent, int child, bool testCycle);
     // Both handles must lie inside the table; the shorter of the two lists answers.
     bool HasArc(int parent, int child, int kind) const;
     // Appends the arc to the lists of both ends; a failure leaves both as they were.

@@ -13,6 +13,7 @@
 #include "core/node/node_definition.h"
 #include "core/records/node_info.h"
 #include "core/temporal/dynamic_extension.h"
+#include "core/temporal/temporal_types.h"
 #include "core/values/node_value.h"
 
 namespace {
@@ -353,22 +354,28 @@ int KVR_network::DeleteNode(int h) {
 // ---- arcs ----
 
 int KVR_network::AddArc(int parent, int child, int kind) {
-    return kind == kCostArc ? AddCostArc(parent, child) : AddNormalArc(parent, child);
+    return kind == kCostArc ? AddCostArc(parent, child) : AddNormalArc(parent, child, true);
 }
 
-int KVR_network::AddNormalArc(int parent, int child) {
+int KVR_network::AddArcWithoutCycleTest(int parent, int child) {
+    return AddNormalArc(parent, child, false);
+}
+
+int KVR_network::AddNormalArc(int parent, int child, bool testCycle) {
     if (!IsValidNodeHandle(parent) || !IsValidNodeHandle(child) || parent == child)
         return kOutOfRange;
     if (IsAdjacent(parent, child)) return kOutOfRange;
     if (loadFlags_ & kSkipCycleTest)
         mayHoldCycle_ = true;
-    else if (CreatesCycle(parent, child) != 0)
+    else if (testCycle && CreatesCycle(parent, child) != 0)
         return kOutOfRange;
 
     int parentType = Entry(parent).dynamicType;
     int childType = Entry(child).dynamicType;
-    if (parentType == 2 && childType != 2) return kWrongNodeType;
-    if (parentType == 3 && childType != 3 && childType != 2) return kWrongNodeType;
+    if (parentType == kTemporalTerminal && childType != kTemporalTerminal) return kWrongNodeType;
+    if (parentType == kTemporalPlate && childType != kTemporalPlate &&
+        childType != kTemporalTerminal)
+        return kWrongNodeType;
 
     if (int status = LinkArc(parent, child, kNormalArc)) return status;
     KVR_nodeDefinition* definition = GetNode(child)->GetDefinition();

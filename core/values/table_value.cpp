@@ -4,6 +4,7 @@
 #include "core/base/status_codes.h"
 #include "core/network/network.h"
 #include "core/node/parent_table.h"
+#include "core/temporal/temporal_types.h"
 
 int KVR_tableValue::CleanUp(int deep) {
     KVR_nodeValue::CleanUp(deep);
@@ -35,9 +36,24 @@ KVR_intArray KVR_tableValue::ExpectedSizes() const {
     return KVR_parentTable::DimensionSizes(GetNetwork(), GetIndexingParents(), own);
 }
 
+bool KVR_tableValue::HasSliceRows(const KVR_intArray& sizes, const KVR_Dmatrix& m) const {
+    KVR_network* net = GetNetwork();
+    if (!net || sizes.NumItems() == 0 || net->GetDynamicType(GetHandle()) != kTemporalPlate)
+        return false;
+    if (m.GetNumberOfDimensions() != sizes.NumItems() + 1) return false;
+    if (m.GetDimensions()[0] != net->GetNumberOfSlices()) return false;
+    for (int i = 0; i < sizes.NumItems(); ++i)
+        if (m.GetDimensions()[i + 1] != sizes[i]) return false;
+    return true;
+}
+
+bool KVR_tableValue::Fits(const KVR_intArray& sizes, const KVR_Dmatrix& m) const {
+    return KVR_parentTable::HasSizes(m, sizes) || HasSliceRows(sizes, m);
+}
+
 int KVR_tableValue::FollowParents() {
     KVR_intArray sizes = ExpectedSizes();
-    if (KVR_parentTable::HasSizes(table_, sizes)) return 0;
+    if (Fits(sizes, table_)) return 0;
     // The node or an indexing parent changed its outcomes (or type) without a word to the
     // value: the cells belong to outcomes that moved, so none of them is a result any more.
     if (sizes.NumItems() == 0) {
@@ -69,7 +85,7 @@ int KVR_tableValue::GetMatrix(KVR_Dmatrix** out) {
 }
 
 int KVR_tableValue::SetMatrix(const KVR_Dmatrix& m) {
-    if (!KVR_parentTable::HasSizes(m, ExpectedSizes())) return kOutOfRange;
+    if (!Fits(ExpectedSizes(), m)) return kOutOfRange;
     return table_.Assign(m);
 }
 

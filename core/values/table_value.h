@@ -26,7 +26,9 @@ class KVR_tableValue : public KVR_nodeValue {
     int AddIndexingParent(int handle) override;
     // The table in step with the indexing parents and the node's outcomes.
     int GetMatrix(KVR_Dmatrix** out) override;
-    // -2 unless m has the sizes the parents and outcomes call for.
+    // -2 unless m has the sizes the parents and outcomes call for. A plate node's value may
+    // also hold one such table per time slice, slice 0 first (sizes: the number of slices,
+    // then those): the temporal update leaves it so.
     int SetMatrix(const KVR_Dmatrix& m) override;
 
     const KVR_Dmatrix& GetTable() const { return table_; }
@@ -77,6 +79,11 @@ class KVR_tableValue : public KVR_nodeValue {
     void CopyOutcomeEvidence(const KVR_nodeValue& src, bool sameClass);
 
   private:
+    // m holds one table of the given sizes per slice, and this is a plate node's value.
+    bool HasSliceRows(const KVR_intArray& sizes, const KVR_Dmatrix& m) const;
+    // m has the sizes, or holds one table of them per slice.
+    bool Fits(const KVR_intArray& sizes, const KVR_Dmatrix& m) const;
+
     KVR_Dmatrix table_;
     int evidenceOutcomes_ = 0;  // the node's outcome count when the held evidence was set
 };

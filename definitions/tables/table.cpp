@@ -113,6 +113,13 @@ int KVR_table::CopyFrom(KVR_nodeDefinition* src) {
     return ConvertFrom(src);
 }
 
+void KVR_table::CopyTableTo(KVR_nodeDefinition* target) {
+    auto* table = dynamic_cast<KVR_table*>(target);
+    if (!table || table == this || table->GetType() != GetType()) return;
+    if (!table->table_.Matrix().IsSameSize(table_.Matrix())) return;
+    table->table_.Matrix().Assign(table_.Matrix());
+}
+
 int KVR_table::ConvertFrom(KVR_nodeDefinition* src) {
     if (!src || !src->IsReady()) return kNotReady;
     if (src == this) return 0;

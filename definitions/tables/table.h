@@ -45,6 +45,9 @@ class KVR_table : public KVR_nodeDefinition {
     int SetDefinitionMatrix(const KVR_Dmatrix& m) override;
     // One number per utility in table order (-2 otherwise); no event.
     int SetDefinitionItems(const KVR_doubleArray& items) override;
+    // The utilities go into a utility table of the same shape; into any other target
+    // nothing goes, so a table that no longer matches its parents keeps its own cells.
+    void CopyTableTo(KVR_nodeDefinition* target) override;
 
     // One number per utility in table order, else -2. Sends event 128.
     int SetUtilities(const KVR_doubleArray& values);

@@ -214,6 +214,25 @@ class ScopedUnbuiltType {
     KVR_definitionCopier copy_ = nullptr;
 };
 
+// A type whose definition has no copy, for the nodes a network copy must drop.
+class ScopedUncopiedType {
+  public:
+    explicit ScopedUncopiedType(int code) : code_(code) {
+        KVR_definitionMaker make = nullptr;
+        KVR_typeFactory::RegisterDefinition(code, nullptr, nullptr, &make, &copy_);
+        KVR_typeFactory::RegisterDefinition(code, make, nullptr);
+        make_ = make;
+    }
+    ~ScopedUncopiedType() { KVR_typeFactory::RegisterDefinition(code_, make_, copy_); }
+    ScopedUncopiedType(const ScopedUncopiedType&) = delete;
+    ScopedUncopiedType& operator=(const ScopedUncopiedType&) = delete;
+
+  private:
+    int code_;
+    KVR_definitionMaker make_ = nullptr;
+    KVR_definitionCopier copy_ = nullptr;
+};
+
 // A network that records every notification it receives before acting on it.
 class RecordingNetwork : public KVR_network {
   public:
