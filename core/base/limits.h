@@ -46,6 +46,12 @@ constexpr int kMaxIdLength = 1023;
 constexpr int kMaxFitPasses = 100000;
 constexpr long long kMaxFitCells = 1LL << 31;
 
+// An unrolled temporal network. The number of slices comes from model files and is bounded
+// only below, so unrolling is refused (-42) before anything is built when the result would
+// hold more nodes, or more definition and value cells in its slice copies, than these.
+constexpr int kMaxUnrolledNodes = 1000000;
+constexpr long long kMaxUnrolledCells = 1LL << 27;
+
 // Open elements of one XML document. Each open element keeps a frame of some 150 bytes in the
 // reader, so without a bound a file of nested tags would grow memory by the level; no model
 // document comes near ten levels.
