@@ -258,184 +258,256 @@ KVR_expressionPtr KVR_expressionParser::Parse(const std::string& text, std::stri
     return nullptr;
 }
 
-KVR_expressionParser::Parsed KVR_expressionParser::ParseConditional() {
-    Parsed condition = ParseBinary();
-    if (token_ != '?') return condition;
-    if (!EnterLevel()) return {};
-    NextToken();
-    Parsed ifTrue = ParseConditional();
-    if (token_ != ':') {
-        ReportError("':' expected");
-        LeaveLevel();
-        return {};
-    }
-    NextToken();
-    Parsed ifFalse = ParseConditional();
-    LeaveLevel();
-    if (!condition.tree || !ifTrue.tree || !ifFalse.tree) return {};
-    Parsed parsed;
-    parsed.levels = 1 + std::max({condition.levels, ifTrue.levels, ifFalse.levels});
-    parsed.tree = std::make_unique<KVR_operatorConditional>(
-        std::move(condition.tree), std::move(ifTrue.tree), std::move(ifFalse.tree));
-    CheckLevels(parsed);
-    return parsed;
-}
-
-// The five binary levels in one loop over an operator stack, so that the stack of the parse
-// grows with parentheses and calls only, not with the levels of the grammar.
-KVR_expressionParser::Parsed KVR_expressionParser::ParseBinary() {
+struct KVR_expressionParser::Frame {
+    enum Kind { kBinary, kCondition, kIfTrue, kIfFalse, kParenthesis, kMinus, kCall };
     struct Pending {
         Parsed left;
         int token;
         int level;
     };
-    std::vector<Pending> pending;  // levels strictly rising: at most five entries
-    auto reduce = [this, &pending](Parsed right) {
-        Pending top = std::move(pending.back());
-        pending.pop_back();
-        if (!top.left.tree || !right.tree) return Parsed{};
-        Parsed parsed;
-        parsed.levels = 1 + std::max(top.left.levels, right.levels);
-        parsed.tree = MakeOperator(top.token, std::move(top.left.tree), std::move(right.tree));
-        CheckLevels(parsed);
-        return parsed;
-    };
-    Parsed operand = ParseFactor();
-    for (int level = BinaryLevel(token_); level >= 0; level = BinaryLevel(token_)) {
-        while (!pending.empty() && pending.back().level >= level)
-            operand = reduce(std::move(operand));
-        pending.push_back({std::move(operand), token_, level});
-        NextToken();
-        operand = ParseFactor();
+
+    explicit Frame(Kind k) : kind(k) {}
+
+    Kind kind;
+    std::vector<Pending> pending;            // kBinary: levels strictly rising, so at most five
+    Parsed condition, ifTrue;                // kIfTrue, kIfFalse
+    std::unique_ptr<KVR_function> function;  // kCall
+    int arity = 0, count = 0, levels = 0, errorsBefore = 0;
+};
+
+// The descent without recursion: the constructs under way are frames on a heap stack, so that a
+// text of any nesting leaves the thread's stack alone. Every step either reads a token or
+// finishes a frame, so parsing ends with the text.
+KVR_expressionParser::Parsed KVR_expressionParser::ParseConditional() {
+    Frames frames;
+    StartConditional(frames);
+    Parsed value;
+    for (;;) {
+        while (!StartFactor(frames, value)) {
+        }
+        do {
+            if (frames.empty()) return value;
+        } while (Continue(frames, value));
     }
-    while (!pending.empty()) operand = reduce(std::move(operand));
-    return operand;
 }
 
-KVR_expressionParser::Parsed KVR_expressionParser::ParseFactor() {
+void KVR_expressionParser::StartConditional(Frames& frames) {
+    frames.emplace_back(Frame::kCondition);
+    frames.emplace_back(Frame::kBinary);
+}
+
+bool KVR_expressionParser::StartFactor(Frames& frames, Parsed& value) {
     switch (token_) {
-        case kNumber: {
-            Parsed parsed{std::make_unique<KVR_constant>(number_), 0};
+        case kNumber:
+            value = Parsed{std::make_unique<KVR_constant>(number_), 0};
             NextToken();
-            return parsed;
-        }
-        case '(': {
-            if (!EnterLevel()) return {};
-            NextToken();
-            Parsed inner = ParseConditional();
-            LeaveLevel();
-            if (token_ != ')') {
-                ReportError("')' expected");
-                return {};
+            return true;
+        case '(':
+        case '-':
+            if (!EnterLevel()) {
+                value = {};
+                return true;
             }
+            frames.emplace_back(token_ == '(' ? Frame::kParenthesis : Frame::kMinus);
+            if (token_ == '(') StartConditional(frames);
             NextToken();
-            ++inner.levels;
-            CheckLevels(inner);
-            return inner;
-        }
-        case '-': {
-            if (!EnterLevel()) return {};
-            NextToken();
-            Parsed inner = ParseFactor();
-            LeaveLevel();
-            if (inner.tree) inner.tree->Negate();
-            ++inner.levels;
-            CheckLevels(inner);
-            return inner;
-        }
+            return false;
         case kIdentifier: {
             std::string name = std::move(identifier_);
             NextToken();
-            if (token_ == '(') return ParseCall(name);
+            if (token_ == '(') return StartCall(frames, name, value);
             std::string reason;
-            if (!ValidateVariable(name, reason)) {
+            value = {};
+            if (!ValidateVariable(name, reason))
                 ReportError("Invalid variable '" + name + "': " + reason);
-                return {};
-            }
-            return Parsed{std::make_unique<KVR_variable>(std::move(name)), 0};
+            else
+                value.tree = std::make_unique<KVR_variable>(std::move(name));
+            return true;
         }
         default:
             ReportError("Factor expected");
-            return {};
+            value = {};
+            return true;
     }
 }
 
 // The identifier and "(" are read. Any error inside the call drops it with its arguments.
-KVR_expressionParser::Parsed KVR_expressionParser::ParseCall(const std::string& name) {
+bool KVR_expressionParser::StartCall(Frames& frames, const std::string& name, Parsed& value) {
     std::unique_ptr<KVR_function> function;
     int arity = 0;
+    value = {};
     if (!FindFunction(name, function, arity) || !function) {
         ReportError("Unknown function: " + name);
-        return {};
+        return true;
     }
-    if (!EnterLevel()) return {};
-    int errorsBefore = errorCount_;
+    if (!EnterLevel()) return true;
+    frames.emplace_back(Frame::kCall);
+    frames.back().function = std::move(function);
+    frames.back().arity = arity;
+    frames.back().errorsBefore = errorCount_;
     NextToken();
-    int levels = 0;
-    bool read = ReadArguments(*function, arity, levels);
-    LeaveLevel();
-    if (!read || errorCount_ != errorsBefore) return {};
+    return NextCallStep(frames, value);
+}
+
+bool KVR_expressionParser::Continue(Frames& frames, Parsed& value) {
+    Frame& top = frames.back();
+    switch (top.kind) {
+        case Frame::kBinary:
+            if (!ContinueBinary(top, value)) return false;
+            frames.pop_back();
+            return true;
+        case Frame::kCondition:
+            if (token_ != '?') {
+                frames.pop_back();
+                return true;
+            }
+            if (!EnterLevel()) {
+                frames.pop_back();
+                value = {};
+                return true;
+            }
+            top.condition = std::move(value);
+            top.kind = Frame::kIfTrue;
+            NextToken();
+            StartConditional(frames);
+            return false;
+        case Frame::kIfTrue:
+            if (token_ != ':') {
+                ReportError("':' expected");
+                LeaveLevel();
+                frames.pop_back();
+                value = {};
+                return true;
+            }
+            top.ifTrue = std::move(value);
+            top.kind = Frame::kIfFalse;
+            NextToken();
+            StartConditional(frames);
+            return false;
+        case Frame::kIfFalse: {
+            LeaveLevel();
+            Parsed condition = std::move(top.condition), ifTrue = std::move(top.ifTrue);
+            frames.pop_back();
+            if (!condition.tree || !ifTrue.tree || !value.tree) {
+                value = {};
+                return true;
+            }
+            value.levels = 1 + std::max({condition.levels, ifTrue.levels, value.levels});
+            value.tree = std::make_unique<KVR_operatorConditional>(
+                std::move(condition.tree), std::move(ifTrue.tree), std::move(value.tree));
+            CheckLevels(value);
+            return true;
+        }
+        case Frame::kParenthesis:
+            LeaveLevel();
+            frames.pop_back();
+            if (token_ != ')') {
+                ReportError("')' expected");
+                value = {};
+                return true;
+            }
+            NextToken();
+            ++value.levels;
+            CheckLevels(value);
+            return true;
+        case Frame::kMinus:
+            LeaveLevel();
+            frames.pop_back();
+            if (value.tree) value.tree->Negate();
+            ++value.levels;
+            CheckLevels(value);
+            return true;
+        case Frame::kCall:
+            if (!value.tree) return FailCall(frames, value);
+            top.levels = std::max(top.levels, value.levels);
+            top.function->SetArgument(top.count++, std::move(value.tree));
+            return NextCallStep(frames, value);
+    }
+    return true;
+}
+
+// value is the operand just read. An operator token makes it the left operand of what follows,
+// after the operands waiting at the same or a tighter level are joined (left associativity).
+bool KVR_expressionParser::ContinueBinary(Frame& frame, Parsed& value) {
+    int level = BinaryLevel(token_);
+    if (level < 0) {
+        while (!frame.pending.empty()) value = Reduce(frame, std::move(value));
+        return true;
+    }
+    while (!frame.pending.empty() && frame.pending.back().level >= level)
+        value = Reduce(frame, std::move(value));
+    frame.pending.push_back({std::move(value), token_, level});
     NextToken();
-    std::string message;
+    return false;
+}
+
+KVR_expressionParser::Parsed KVR_expressionParser::Reduce(Frame& frame, Parsed right) {
+    Frame::Pending top = std::move(frame.pending.back());
+    frame.pending.pop_back();
+    if (!top.left.tree || !right.tree) return {};
     Parsed parsed;
-    parsed.tree = TranslateFunction(std::move(function), message);
-    if (!parsed.tree) {
-        ReportError(message);
-        return {};
-    }
-    parsed.levels = levels + 1;
+    parsed.levels = 1 + std::max(top.left.levels, right.levels);
+    parsed.tree = MakeOperator(top.token, std::move(top.left.tree), std::move(right.tree));
     CheckLevels(parsed);
     return parsed;
 }
 
-// Leaves the closing ")" as the current token; levels receives the deepest argument's.
-bool KVR_expressionParser::ReadArguments(KVR_function& function, int arity, int& levels) {
-    auto readArgument = [this, &function, &levels](int i) {
-        Parsed argument = ParseConditional();
-        if (!argument.tree) return false;
-        levels = std::max(levels, argument.levels);
-        function.SetArgument(i, std::move(argument.tree));
-        return true;
-    };
-    if (arity >= 0) {
-        int count = std::min(arity, KVR_function::kMaxArguments);
-        for (int i = 0; i < count; ++i) {
-            if (i > 0) {
-                if (token_ != ',') {
-                    ReportError(token_ == ')' ? "Too few parameters in function call"
-                                              : "Comma expected in a function call");
-                    return false;
-                }
-                NextToken();
-            }
-            if (!readArgument(i)) return false;
-        }
-        if (token_ != ')') {
-            ReportError("')' expected in a function call");
-            return false;
-        }
-        return true;
-    }
-    int count = 0;
-    for (; count < KVR_function::kMaxArguments && token_ != ')'; ++count) {
-        if (count > 0) {
+bool KVR_expressionParser::NextCallStep(Frames& frames, Parsed& value) {
+    Frame& call = frames.back();
+    const bool fixed = call.arity >= 0;
+    const int wanted =
+        fixed ? std::min(call.arity, KVR_function::kMaxArguments) : KVR_function::kMaxArguments;
+    if (call.count < wanted && (fixed || token_ != ')')) {
+        if (call.count > 0) {
             if (token_ != ',') {
-                ReportError("Comma expected in a function call");
-                return false;
+                ReportError(fixed && token_ == ')' ? "Too few parameters in function call"
+                                                   : "Comma expected in a function call");
+                return FailCall(frames, value);
             }
             NextToken();
         }
-        if (!readArgument(count)) return false;
+        StartConditional(frames);
+        return false;
     }
-    if (count < -arity) {
+    if (fixed && token_ != ')') {
+        ReportError("')' expected in a function call");
+        return FailCall(frames, value);
+    }
+    if (!fixed && call.count < -call.arity) {
         ReportError("Too few parameters in vararg function call");
-        return false;
+        return FailCall(frames, value);
     }
-    if (token_ != ')') {
+    if (!fixed && token_ != ')') {
         ReportError("Max parameter count for vararg function call exceeded");
-        return false;
+        return FailCall(frames, value);
     }
+    value = FinishCall(call);
+    frames.pop_back();
     return true;
+}
+
+bool KVR_expressionParser::FailCall(Frames& frames, Parsed& value) {
+    LeaveLevel();
+    frames.pop_back();
+    value = {};
+    return true;
+}
+
+// The closing ")" is the current token.
+KVR_expressionParser::Parsed KVR_expressionParser::FinishCall(Frame& frame) {
+    LeaveLevel();
+    if (errorCount_ != frame.errorsBefore) return {};
+    NextToken();
+    std::string message;
+    Parsed parsed;
+    parsed.tree = TranslateFunction(std::move(frame.function), message);
+    if (!parsed.tree) {
+        ReportError(message);
+        return {};
+    }
+    parsed.levels = frame.levels + 1;
+    CheckLevels(parsed);
+    return parsed;
 }
 
 KVR_expressionPtr KVR_ParseExpression(const std::string& text, int* errorPosition,

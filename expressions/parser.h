@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "expressions/expression.h"
 #include "expressions/functions.h"
@@ -54,6 +55,9 @@ class KVR_expressionParser {
         KVR_expressionPtr tree;
         int levels = 0;
     };
+    // One construct whose parse is under way (kept on a heap stack: input controls the depth).
+    struct Frame;
+    using Frames = std::vector<Frame>;
 
     void NextToken();
     void ScanNumber();
@@ -64,10 +68,21 @@ class KVR_expressionParser {
     // A subtree deeper than kMaxNesting stops parsing.
     void CheckLevels(const Parsed& parsed);
     Parsed ParseConditional();
-    Parsed ParseBinary();
-    Parsed ParseFactor();
-    Parsed ParseCall(const std::string& name);
-    bool ReadArguments(KVR_function& function, int arity, int& levels);
+    void StartConditional(Frames& frames);
+    // Reads the first tokens of a factor: true when the factor is complete in value, false when
+    // it opened a construct whose inner factor comes next.
+    bool StartFactor(Frames& frames, Parsed& value);
+    bool StartCall(Frames& frames, const std::string& name, Parsed& value);
+    // Hands the finished subtree in value to the innermost frame: true when that frame is done
+    // (popped, its own subtree now in value), false when it waits for another factor.
+    bool Continue(Frames& frames, Parsed& value);
+    bool ContinueBinary(Frame& frame, Parsed& value);
+    Parsed Reduce(Frame& frame, Parsed right);
+    // The call on top has read its arguments so far: start the next one (false) or finish the
+    // call, successfully or not (true, the frame popped).
+    bool NextCallStep(Frames& frames, Parsed& value);
+    bool FailCall(Frames& frames, Parsed& value);
+    Parsed FinishCall(Frame& frame);
 
     const std::string* text_ = nullptr;
     size_t position_ = 0;
