@@ -17,8 +17,8 @@ class VariableCollector : public KVR_variableVisitor {
 
 // 50 nodes: operators of every priority, calls, a conditional and signs.
 const char* const kTree =
-    "a*Sin(b) + c^2/(d+1) - Exp(-a*b) + Max(a, b, c) + (a > b ? c : -d) + Sqrt(Abs(d))"
-    " + Log(1 + a*a, 2) - Atan2(b, c + 2) * (a - b - c) + Sum(a, b, c, d)";
+    "a*Sin(b) + c^2/(d+1) - Exp(-a*b) + Max(a, b, c) + (a > b ? c : -d) + Abs(d)"
+    " + Log(a*a, 2) - Atan2(b, c + 2) * (a - b - c)";
 
 void BM_EvaluateTree(benchmark::State& state) {
     KVR_expressionPtr tree = KVR_ParseExpression(kTree);

@@ -38,8 +38,7 @@ void CheckPrintedText(const KVR_expression& tree) {
     std::string printed, error;
     KVR_ExpressionToStringSigned(tree, printed);
     int position = 0;
-    if (!KVR_ParseExpression(printed, &position, &error) &&
-        error != "Expression nested too deeply")
+    if (!KVR_ParseExpression(printed, &position, &error) && error != "Expression nested too deeply")
         std::abort();
 }
 
@@ -68,8 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int position = -1;
     KVR_expressionPtr tree = KVR_ParseExpression(text, &position, &error);
     if (!tree) {
-        if (position < 0 || position > static_cast<int>(text.size()) || error.empty())
-            std::abort();
+        if (position < 0 || position > static_cast<int>(text.size()) || error.empty()) std::abort();
         return 0;
     }
     std::vector<std::string> names;
