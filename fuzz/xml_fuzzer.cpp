@@ -11,6 +11,7 @@
 
 #include "formats/text/number_text.h"
 #include "formats/xml/xml_reader.h"
+#include "vorne.h"
 
 namespace {
 
@@ -49,6 +50,11 @@ std::string ScratchPath() {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    KVR_InitializeEngine();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string input = ScratchPath();

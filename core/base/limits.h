@@ -52,6 +52,16 @@ constexpr long long kMaxFitCells = 1LL << 31;
 constexpr int kMaxUnrolledNodes = 1000000;
 constexpr long long kMaxUnrolledCells = 1LL << 27;
 
+// Expression texts (equations of model files). A text nested deeper than this is refused:
+// each parenthesis, call, unary minus, conditional and operator node on a path from the root
+// counts one level, which keeps the recursive walks over every tree the parser accepts well
+// inside a thread's stack. Simplifying to a fixed point stops after so many passes, or once
+// the tree passes so many nodes or that depth, far above what an equation of a model needs,
+// so that a product of many sums stops long before memory or the stack runs out.
+constexpr int kMaxExpressionNesting = 1000;
+constexpr int kMaxSimplifyRounds = 10000;
+constexpr long kMaxSimplifiedTreeNodes = 100000;
+
 // Open elements of one XML document. Each open element keeps a frame of some 150 bytes in the
 // reader, so without a bound a file of nested tags would grow memory by the level; no model
 // document comes near ten levels.
