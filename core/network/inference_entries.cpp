@@ -22,7 +22,7 @@ int KVR_network::UpdateBeliefs() {
 }
 
 int KVR_network::RunContinuousAlgorithm() {
-    int slot = continuousAlgorithm_ - KVR_inferenceEntries::kFirstContinuousCode;
+    int slot = settings_.continuousAlgorithm - KVR_inferenceEntries::kFirstContinuousCode;
     if (slot < 0 || slot >= KVR_inferenceEntries::kContinuousCount) return kOutOfRange;
     KVR_inferenceEntries::Entry entry = g_entries.continuous[slot];
     return entry ? entry(*this) : kWrongNodeType;

@@ -39,17 +39,8 @@ KVR_network::~KVR_network() {
 
 void KVR_network::InitDefaults() {
     submodels_.reset(new KVR_submodelHandler());
-    numSamples_ = kDefaultNumSamples;
-    discSamples_ = kDefaultDiscSamples;
-    bnAlgorithm_ = 0;
-    idAlgorithm_ = 0;
-    continuousAlgorithm_ = kDefaultContinuousAlgorithm;
-    discretize_ = 0;
-    discAvoidZero_ = 1;
-    relevanceFlags_ = kDefaultRelevanceFlags;
-    changeEventMask_ = kDefaultChangeEventMask;
+    settings_ = InferenceSettings();
     showAs_ = kDefaultShowAs;
-    noisyMaxRelevance_ = 0;
     loadFlags_ = 0;
     caseList_.reset(new KVR_caseList(this));
     extension_.reset();
@@ -98,8 +89,8 @@ int KVR_network::CleanUp(int deep) {
     entries_.clear();
     topologicalOrder_.Flush();
     growBy_ = kDefaultGrowBy;
-    numSamples_ = kDefaultNumSamples;
-    discSamples_ = kDefaultDiscSamples;
+    settings_.numSamples = kDefaultNumSamples;
+    settings_.discSamples = kDefaultDiscSamples;
     showAs_ = kDefaultShowAs;
     return CheckReadiness(0);
 }
@@ -107,8 +98,8 @@ int KVR_network::CleanUp(int deep) {
 int KVR_network::Clear() {
     submodels_->Clear();
     DeleteAllNodes();
-    numSamples_ = kDefaultNumSamples;
-    discSamples_ = kDefaultDiscSamples;
+    settings_.numSamples = kDefaultNumSamples;
+    settings_.discSamples = kDefaultDiscSamples;
     extension_.reset();
     caseList_->Clear();
     topologicalOrder_.Flush();
@@ -196,19 +187,11 @@ int KVR_network::CopyFrom(const KVR_network& other, bool plainOnly) {
     submodels_->CheckReadiness(0);
 
     growBy_ = other.growBy_;
-    numSamples_ = other.numSamples_;
-    discSamples_ = other.discSamples_;
-    bnAlgorithm_ = other.bnAlgorithm_;
-    idAlgorithm_ = other.idAlgorithm_;
-    continuousAlgorithm_ = other.continuousAlgorithm_;
-    discretize_ = other.discretize_;
-    discAvoidZero_ = other.discAvoidZero_;
+    KVR_episParams epis = settings_.epis;
+    settings_ = other.settings_;
+    if (!other.settings_.epis.IsValid()) settings_.epis = epis;
     topologicalOrder_.Assign(other.topologicalOrder_);
-    relevanceFlags_ = other.relevanceFlags_;
-    changeEventMask_ = other.changeEventMask_;
     showAs_ = other.showAs_;
-    if (other.epis_.IsValid()) epis_ = other.epis_;
-    noisyMaxRelevance_ = other.noisyMaxRelevance_;
 
     caseList_.reset(new KVR_caseList(this, *other.caseList_));
     extension_.reset();
@@ -231,16 +214,16 @@ KVR_errorLog* KVR_network::GetErrorLog() {
 // ---- settings ----
 
 void KVR_network::SetDefaultAlgorithm(int code) {
-    if (code >= 0 && code <= 12) bnAlgorithm_ = code;
+    if (code >= 0 && code <= 12) settings_.bnAlgorithm = code;
 }
 
 void KVR_network::SetContinuousAlgorithm(int code) {
-    if (code >= 13 && code <= 16) continuousAlgorithm_ = code;
+    if (code >= 13 && code <= 16) settings_.continuousAlgorithm = code;
 }
 
 int KVR_network::SetEpisParams(const KVR_episParams& p) {
     if (!p.IsValid()) return kOutOfRange;
-    epis_ = p;
+    settings_.epis = p;
     return 0;
 }
 

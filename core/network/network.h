@@ -100,37 +100,37 @@ class KVR_network : public KVR_object {
     KVR_caseList* GetCaseList() const { return caseList_.get(); }
 
     // ---- settings ----
-    void SetDiscAvoidZero(unsigned char v) { discAvoidZero_ = v; }
-    unsigned char GetDiscAvoidZero() const { return discAvoidZero_; }
-    void SetDiscSamples(int v) { discSamples_ = v; }
-    int GetDiscSamples() const { return discSamples_; }
+    void SetDiscAvoidZero(unsigned char v) { settings_.discAvoidZero = v; }
+    unsigned char GetDiscAvoidZero() const { return settings_.discAvoidZero; }
+    void SetDiscSamples(int v) { settings_.discSamples = v; }
+    int GetDiscSamples() const { return settings_.discSamples; }
     // Codes outside 0..12 are ignored.
     void SetDefaultAlgorithm(int code);
-    int GetDefaultAlgorithm() const { return bnAlgorithm_; }
+    int GetDefaultAlgorithm() const { return settings_.bnAlgorithm; }
     // Codes outside 13..16 are ignored.
     void SetContinuousAlgorithm(int code);
-    int GetContinuousAlgorithm() const { return continuousAlgorithm_; }
+    int GetContinuousAlgorithm() const { return settings_.continuousAlgorithm; }
     // -2 and nothing stored unless p is valid (KVR_episParams::IsValid).
     int SetEpisParams(const KVR_episParams& p);
-    const KVR_episParams& GetEpisParams() const { return epis_; }
+    const KVR_episParams& GetEpisParams() const { return settings_.epis; }
 
     // Plain settings, read and written directly by readers, writers and inference.
-    int GetNumSamples() const { return numSamples_; }
-    void SetNumSamples(int v) { numSamples_ = v; }
-    int GetIdAlgorithm() const { return idAlgorithm_; }
-    void SetIdAlgorithm(int v) { idAlgorithm_ = v; }
-    unsigned char GetDiscretize() const { return discretize_; }
-    void SetDiscretize(unsigned char v) { discretize_ = v; }
-    int GetRelevanceFlags() const { return relevanceFlags_; }
-    void SetRelevanceFlags(int v) { relevanceFlags_ = v; }
-    int GetChangeEventMask() const { return changeEventMask_; }
-    void SetChangeEventMask(int v) { changeEventMask_ = v; }
+    int GetNumSamples() const { return settings_.numSamples; }
+    void SetNumSamples(int v) { settings_.numSamples = v; }
+    int GetIdAlgorithm() const { return settings_.idAlgorithm; }
+    void SetIdAlgorithm(int v) { settings_.idAlgorithm = v; }
+    unsigned char GetDiscretize() const { return settings_.discretize; }
+    void SetDiscretize(unsigned char v) { settings_.discretize = v; }
+    int GetRelevanceFlags() const { return settings_.relevanceFlags; }
+    void SetRelevanceFlags(int v) { settings_.relevanceFlags = v; }
+    int GetChangeEventMask() const { return settings_.changeEventMask; }
+    void SetChangeEventMask(int v) { settings_.changeEventMask = v; }
     int GetLoadFlags() const { return loadFlags_; }
     void SetLoadFlags(int v) { loadFlags_ = v; }
     int GetShowAs() const { return showAs_; }
     void SetShowAs(int v) { showAs_ = v; }
-    unsigned char GetNoisyMaxRelevance() const { return noisyMaxRelevance_; }
-    void SetNoisyMaxRelevance(unsigned char v) { noisyMaxRelevance_ = v; }
+    unsigned char GetNoisyMaxRelevance() const { return settings_.noisyMaxRelevance; }
+    void SetNoisyMaxRelevance(unsigned char v) { settings_.noisyMaxRelevance = v; }
 
     // ---- node table ----
     int GetNumberOfNodes() const { return numNodes_; }
@@ -311,20 +311,25 @@ class KVR_network : public KVR_object {
     int growBy_ = kDefaultGrowBy;
     int numTargets_ = 0;
 
-    int numSamples_ = kDefaultNumSamples;
-    int discSamples_ = kDefaultDiscSamples;
-    int bnAlgorithm_ = 0;
-    int idAlgorithm_ = 0;
-    int continuousAlgorithm_ = kDefaultContinuousAlgorithm;
-    unsigned char discretize_ = 0;
-    unsigned char discAvoidZero_ = 1;
+    // The inference settings, copied whole by CopyFrom (but for an EPIS block that is not
+    // valid) and reset whole by the constructors.
+    struct InferenceSettings {
+        int numSamples = kDefaultNumSamples;
+        int discSamples = kDefaultDiscSamples;
+        int bnAlgorithm = 0;
+        int idAlgorithm = 0;
+        int continuousAlgorithm = kDefaultContinuousAlgorithm;
+        unsigned char discretize = 0;
+        unsigned char discAvoidZero = 1;
+        int relevanceFlags = kDefaultRelevanceFlags;
+        int changeEventMask = kDefaultChangeEventMask;
+        KVR_episParams epis;
+        unsigned char noisyMaxRelevance = 0;
+    };
+    InferenceSettings settings_;
     KVR_intArray topologicalOrder_;
-    int relevanceFlags_ = kDefaultRelevanceFlags;
-    int changeEventMask_ = kDefaultChangeEventMask;
     int loadFlags_ = 0;
     int showAs_ = kDefaultShowAs;
-    KVR_episParams epis_;
-    unsigned char noisyMaxRelevance_ = 0;
     std::unique_ptr<KVR_caseList> caseList_;
     std::unique_ptr<KVR_dynamicExtension> extension_;
 

@@ -396,31 +396,31 @@ void KVR_network::StartRelevanceWalk() {
 // ---- the handlers ----
 
 int KVR_network::OnArcAdded(int /*parent*/, int child) {
-    if (!(relevanceFlags_ & kRelevanceOn) || !(changeEventMask_ & kEventArcAdded)) return 0;
+    if (!(settings_.relevanceFlags & kRelevanceOn) || !(settings_.changeEventMask & kEventArcAdded)) return 0;
     int status = PropagateRelevance(child);
-    if (relevanceFlags_ & kAutoUpdate) UpdateBeliefs();
+    if (settings_.relevanceFlags & kAutoUpdate) UpdateBeliefs();
     return status;
 }
 
 int KVR_network::OnArcRemoved(int /*parent*/, int child) {
-    if (!(relevanceFlags_ & kRelevanceOn) || !(changeEventMask_ & kEventArcRemoved)) return 0;
+    if (!(settings_.relevanceFlags & kRelevanceOn) || !(settings_.changeEventMask & kEventArcRemoved)) return 0;
     int status = PropagateRelevance(child);
-    if (relevanceFlags_ & kAutoUpdate) UpdateBeliefs();
+    if (settings_.relevanceFlags & kAutoUpdate) UpdateBeliefs();
     return status;
 }
 
 int KVR_network::OnNodeChanged(int h, int event) {
-    if (!(relevanceFlags_ & kRelevanceOn) || !(changeEventMask_ & event)) return 0;
+    if (!(settings_.relevanceFlags & kRelevanceOn) || !(settings_.changeEventMask & event)) return 0;
     int status = 0;
     if (event == kEventOutcomesChanged || event == kEventNumbersChanged ||
         event == kEventStructureChanged)
         status = PropagateRelevance(h);
-    if (relevanceFlags_ & kAutoUpdate) UpdateBeliefs();
+    if (settings_.relevanceFlags & kAutoUpdate) UpdateBeliefs();
     return status;
 }
 
 int KVR_network::OnEvidenceSet(int h) {
-    if (!(relevanceFlags_ & kRelevanceOn) || !(changeEventMask_ & kEventEvidenceSet)) return 0;
+    if (!(settings_.relevanceFlags & kRelevanceOn) || !(settings_.changeEventMask & kEventEvidenceSet)) return 0;
     if (!IsValidNodeHandle(h)) return kOutOfRange;
     if (IsImpossibleEvidence(h)) return ReportImpossibleOutcome(h);
 
@@ -431,29 +431,29 @@ int KVR_network::OnEvidenceSet(int h) {
     RelevanceWalk(*this, walkMarks_, &dirty).VisitNeighbours(h, true, true);
 
     int status = 0;
-    if (relevanceFlags_ & kConflictCheck) {
+    if (settings_.relevanceFlags & kConflictCheck) {
         walkMarks_.ClearAll(entries_.size());
         status = ConflictCheck(*this, walkMarks_).Run(h);
     }
     if (dirty) InvalidateDecisionValues();
-    if (relevanceFlags_ & kAutoUpdate) UpdateBeliefs();
+    if (settings_.relevanceFlags & kAutoUpdate) UpdateBeliefs();
     return status;
 }
 
 int KVR_network::OnEvidenceCleared(int h) {
-    if (!(relevanceFlags_ & kRelevanceOn) || !(changeEventMask_ & kEventEvidenceCleared)) return 0;
+    if (!(settings_.relevanceFlags & kRelevanceOn) || !(settings_.changeEventMask & kEventEvidenceCleared)) return 0;
     KVR_nodeEntry* e = IsValidNodeHandle(h) ? GetEntry(h) : nullptr;
     if (e) e->flags |= kEvidenceBeingCleared;
     int status = PropagateRelevance(h);
     if (KVR_nodeEntry* again = GetEntry(h)) again->flags &= ~kEvidenceBeingCleared;
-    if (relevanceFlags_ & kAutoUpdate) UpdateBeliefs();
+    if (settings_.relevanceFlags & kAutoUpdate) UpdateBeliefs();
     return status;
 }
 
 int KVR_network::OnEvidenceClearedAll(int /*h*/) {
-    if (!(relevanceFlags_ & kRelevanceOn)) return 0;
+    if (!(settings_.relevanceFlags & kRelevanceOn)) return 0;
     InvalidateValues();
-    if (relevanceFlags_ & kAutoUpdate) UpdateBeliefs();
+    if (settings_.relevanceFlags & kAutoUpdate) UpdateBeliefs();
     return 0;
 }
 
@@ -474,12 +474,12 @@ int KVR_network::InvalidateDecisionValues() {
 }
 
 int KVR_network::PropagateRelevance(int h) {
-    if (!(relevanceFlags_ & kRelevanceOn)) return 0;
+    if (!(settings_.relevanceFlags & kRelevanceOn)) return 0;
     if (!IsValidNodeHandle(h)) return kOutOfRange;
     if (HasObservedNodes()) {
         // Derived evidence is derived again from the evidence as it now stands.
         ClearPropagatedEvidence();
-        if (relevanceFlags_ & kConflictCheck) {
+        if (settings_.relevanceFlags & kConflictCheck) {
             walkMarks_.ClearAll(entries_.size());
             // Statuses are not kept: the messages are logged, the change itself stands.
             for (int v = GetFirstNode(); v >= 0; v = GetNextNode(v))
