@@ -39,8 +39,9 @@ void CopyToIntArray(const std::vector<int>& list, KVR_intArray& array) {
 
 void XmlNetLoader::PrepareDefinition() {
     stateIds_.clear();
+    stateIdSet_.clear();
     stateLabels_.clear();
-    parentHandles_.clear();
+    ClearParents();
     numberList_.clear();
     numbers_.CleanUp();
     resultingStates_.clear();

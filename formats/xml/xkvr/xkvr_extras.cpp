@@ -77,7 +77,7 @@ void XmlNetLoader::OnObservationCostNodeStart(IXmlReader& reader) {
         ReportBindingError("Invalid node identifier", id);
         return;
     }
-    parentHandles_.clear();
+    ClearParents();
     numberList_.clear();
 }
 

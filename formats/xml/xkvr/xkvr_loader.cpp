@@ -3,8 +3,6 @@
 // every handler shares.
 #include "formats/xml/xkvr/xkvr_loader.h"
 
-#include <algorithm>
-
 #include "core/base/array.h"
 #include "core/base/error_log.h"
 #include "core/base/status_codes.h"
@@ -321,7 +319,7 @@ void XmlNetLoader::CreateNode(IXmlReader& reader, int typeCode) {
 void XmlNetLoader::OnStateStart(IXmlReader& reader) {
     std::string id;
     reader.GetStringAttribute(vorne::xkvr::kAttrId, id);
-    if (std::find(stateIds_.begin(), stateIds_.end(), id) != stateIds_.end()) {
+    if (!stateIdSet_.insert(id).second) {
         ReportBindingError("Duplicate state identifier", id);
         return;
     }
@@ -353,11 +351,16 @@ void XmlNetLoader::OnParentsText(IXmlReader& reader) {
         ReportBindingError("Node parent not found: ", token);
         return;
     }
-    if (std::find(parentHandles_.begin(), parentHandles_.end(), handle) != parentHandles_.end()) {
+    if (!parentSet_.insert(handle).second) {
         ReportBindingError("Duplicate parent", token);
         return;
     }
     parentHandles_.push_back(handle);
+}
+
+void XmlNetLoader::ClearParents() {
+    parentHandles_.clear();
+    parentSet_.clear();
 }
 
 bool XmlNetLoader::FinishNodeHeader(bool hasStates) {

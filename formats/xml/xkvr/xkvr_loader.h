@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,7 @@ class XmlNetLoader : public XmlReader, public XmlErrorHandler {
     // Normal arcs (kind 0) or cost arcs (kind 1) from each collected parent to currentNode_;
     // "AddArc failed" at the first refusal.
     bool AddParentArcs(int arcKind);
+    void ClearParents();
 
     void OnRootStart(IXmlReader& reader);
     void OnPropertyStart(IXmlReader& reader);
@@ -153,6 +155,10 @@ class XmlNetLoader : public XmlReader, public XmlErrorHandler {
     KVR_nodeDefinition* currentDefinition_ = nullptr;
     KVR_evidenceCase* currentCase_ = nullptr;
     std::vector<std::string> stateIds_;
+    // The same identifiers and handles as sets: a file may give a node any number of states
+    // and parents, and each new one is checked against all before it.
+    std::set<std::string> stateIdSet_;
+    std::set<int> parentSet_;
     std::vector<std::string> stateLabels_;
     std::vector<int> parentHandles_;
     std::vector<double> numberList_;

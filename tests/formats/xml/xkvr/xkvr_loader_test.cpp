@@ -109,7 +109,7 @@ struct Row {
     bool equations = false;
 };
 
-// A node A with two outcomes, in a nodes element of its own and alone.
+// A node A with two outcomes, the element alone and in a nodes element.
 const std::string kCoinNode =
     "<cpt id=\"A\"><state id=\"a0\"/><state id=\"a1\"/>"
     "<probabilities>0.5 0.5</probabilities></cpt>\n";
@@ -674,7 +674,22 @@ std::vector<Row> FailureRows() {
              "<cpt id=\"B\"><parents>1A</parents></cpt></nodes>\n",
          kFileIoFailed,
          {"-30 Illegal identifier",
-          "-103 Error at 4, 23 while loading $F: Node parent not found: : '1A'"}},
+          "-103 Error at 4, 23 while loading $F: Node parent not found: : '1A'"},
+         [](KVR_network& net) {
+             // The same file naming the replacement reads.
+             const std::string replacement = net.GetNode(net.GetFirstNode())->GetId();
+             ASSERT_NE(replacement, "1A");
+             const std::string path =
+                 WriteScratch("again.xkvr", Doc("<nodes>" + Replace(kCoinNode, "\"A\"", "\"1A\"") +
+                                                "<cpt id=\"B\"><parents>" + replacement +
+                                                "</parents><state id=\"b\"/><state id=\"c\"/>"
+                                                "<probabilities>1 0 0 1</probabilities></cpt>"
+                                                "</nodes>\n"));
+             KVR_network again;
+             EXPECT_EQ(again.ReadFile(path.c_str(), kFormatByExtension, nullptr), kNoError);
+             EXPECT_EQ(Parents(again, "B"),
+                       (std::vector<int>{again.FindNode(replacement.c_str())}));
+         }},
         {"NotWellFormedIsNoSyntaxError",
          "<nodes><cpt id=\"A\"></nodes>\n",
          kFileIoFailed,
