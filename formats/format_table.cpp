@@ -7,6 +7,7 @@
 #include "core/base/status_codes.h"
 #include "formats/file_format.h"
 #include "formats/text/kvr/kvr_speaker.h"
+#include "formats/xml/xkvr/xkvr_speaker.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ const FormatEntry kBuiltInSpeakers[] = {
     {kFormatErgo, "Ergo", nullptr},   {kFormatNetica, "Netica", nullptr},
     {kFormatMsbn, "MSBN", nullptr},   {kFormatKvr, "KVR", &KVR_MakeSpeaker<KVR_kvrSpeaker>},
     {kFormatHugin, "Hugin", nullptr}, {kFormatXmlbif, "XMLBIF 0.3", nullptr},
-    {kFormatKi, "KI", nullptr},       {kFormatXkvr, "XKVR", nullptr},
+    {kFormatKi, "KI", nullptr},       {kFormatXkvr, "XKVR", &KVR_MakeSpeaker<KVR_xkvrSpeaker>},
 };
 
 constexpr int kFormatCount = 9;

@@ -290,8 +290,9 @@ void XmlReader::OnEndElement() {
                 handler->OnText(*this);
                 if (aborted_) return;
             }
+            // A failure of the end handler does not hide a missing required child: the
+            // loaders' setters run on what arrived, and both reports are logged in order.
             handler->OnEnd(*this);
-            if (aborted_) return;
         }
         for (const XmlBinding::ChildEntry& child : binding->GetChildren()) {
             if (!(child.occurrence & IXmlBinding::kExactlyOne)) continue;
