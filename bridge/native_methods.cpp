@@ -25,26 +25,41 @@ Result Guarded(JNIEnv* env, Result failure, Body body) {
     return failure;
 }
 
-// Holds a context for one load or update; refuses a second one while the first runs.
+// Holds a context for one call. A call from another thread waits until the context is free:
+// a host that serves requests from several threads gets each answer in turn, never a refusal
+// that depends on timing. A load or update that re-enters the same names from a callback on
+// the thread that holds the context is refused with the "under way" exception instead: it
+// would replace the network the outer walk is reading, and waiting would never end. testJNI
+// from such a callback only reads, so it goes on (mayReenter).
 class ContextClaim {
   public:
-    ContextClaim(BridgeContext& context, JNIEnv* env)
-        : context_(context), claimed_(!context.busy.exchange(true)) {
-        if (!claimed_)
-            ThrowJavaException(env,
-                               "C++ error: loadKVR() or updateKVR() called while another call "
-                               "through the same names is under way.");
+    ContextClaim(BridgeContext& context, JNIEnv* env, bool mayReenter = false)
+        : context_(context) {
+        if (context.owner.load() == std::this_thread::get_id()) {
+            if (!mayReenter)
+                ThrowJavaException(env,
+                                   "C++ error: loadKVR() or updateKVR() called while another call "
+                                   "through the same names is under way.");
+            usable_ = mayReenter;
+            return;
+        }
+        context.lock.lock();
+        context.owner = std::this_thread::get_id();
+        held_ = usable_ = true;
     }
     ~ContextClaim() {
-        if (claimed_) context_.busy = false;
+        if (!held_) return;
+        context_.owner = std::thread::id();
+        context_.lock.unlock();
     }
     ContextClaim(const ContextClaim&) = delete;
     ContextClaim& operator=(const ContextClaim&) = delete;
-    bool Claimed() const { return claimed_; }
+    bool Claimed() const { return usable_; }
 
   private:
     BridgeContext& context_;
-    bool claimed_;
+    bool held_ = false;
+    bool usable_ = false;
 };
 
 jint Load(BridgeContext& context, JNIEnv* env, jobject self, jstring fileName, jint format) {
@@ -57,7 +72,10 @@ jint Load(BridgeContext& context, JNIEnv* env, jobject self, jstring fileName, j
 }
 
 jint Test(BridgeContext& context, JNIEnv* env) {
-    return Guarded<jint>(env, 0, [&] { return TestJni(context); });
+    return Guarded<jint>(env, 0, [&] {
+        ContextClaim claim(context, env, true);
+        return TestJni(context);
+    });
 }
 
 jboolean Update(BridgeContext& context, JNIEnv* env, jobject self, const UpdateArguments& args) {

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include <climits>
 #include <cmath>
 #include <initializer_list>
+#include <thread>
 #include <utility>
 #include <vector>
 
