@@ -49,7 +49,8 @@ KVR_fileFormat::KVR_fileFormat(KVR_network* network)
 }
 
 KVR_fileFormat::~KVR_fileFormat() {
-    output_.Close();
+    // A writer that did not close its output did not finish it: the target stays as it was.
+    output_.Discard();
 }
 
 int KVR_fileFormat::OpenLexer(const char* path, int dialect) {
