@@ -135,7 +135,7 @@ TEST(SpeakerRoundTrip, FieldsListsAndBlocksAreWrittenAndReadBack) {
               "  its blanks\";\n"
               "  STATES = (low, medium, high);\n"
               "  NOTES = (\"first note\", \"line\\nbreak\");\n"
-              "  VALUES = (0.25000000, 0.0E-2, -0.33333333);\n"
+              "  VALUES = (0.25000000, 0.0E-2, -0.3333333333333333);\n"
               "  SIZES = (2, -7);\n"
               " };\n");
 
@@ -151,7 +151,7 @@ TEST(SpeakerRoundTrip, FieldsListsAndBlocksAreWrittenAndReadBack) {
     EXPECT_STREQ(r.notes[1], "line\nbreak");
     ASSERT_EQ(r.values.NumItems(), 3);
     EXPECT_EQ(r.values[1], kUndefinedDouble);
-    EXPECT_EQ(r.values[2], -0.33333333);
+    EXPECT_EQ(r.values[2], -1.0 / 3);  // the same double back
     ASSERT_EQ(r.sizes.NumItems(), 2);
     EXPECT_EQ(r.sizes[1], -7);
 }
