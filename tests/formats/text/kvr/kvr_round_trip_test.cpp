@@ -180,4 +180,26 @@ TEST(KvrRoundTrip, MixedNetworkReadsBackToTheSameModelAndText) {
     EXPECT_EQ(FirstDifference(ReadWhole(second), ReadWhole(first)), "");
 }
 
+TEST(KvrRoundTrip, ANodeNamedLikeItsNetworkAndTinyProbabilitiesComeBack) {
+    KVR_network net;
+    ASSERT_EQ(net.Header()->SetId("asia"), 0);
+    const int h = net.AddNode(KVR_cpt::kType, "asia");
+    ASSERT_GE(h, 0);
+    KVR_nodeDefinition* definition = net.GetNode(h)->GetDefinition();
+    ASSERT_EQ(definition->SetNumberOfOutcomes(Strings({"yes", "no", "maybe"})), 0);
+    const std::vector<double> numbers = {1.543138e-05, 3e-10, 1 - 1.543138e-05 - 3e-10};
+    ASSERT_EQ(definition->SetDefinitionItems(Doubles(numbers)), 0);
+    const std::string path = ScratchPath("asia.kvr");
+    ASSERT_EQ(net.WriteFile(path.c_str(), kFormatKvr, nullptr), 0);
+
+    const int messages = KVR_errorLog::Instance()->GetNumberOfMessages();
+    KVR_network back;
+    ASSERT_EQ(back.ReadFile(path.c_str(), kFormatKvr, nullptr), 0);
+    EXPECT_EQ(KVR_errorLog::Instance()->GetNumberOfMessages(), messages)
+        << KVR_errorLog::Instance()->GetLastMessage();
+    EXPECT_STREQ(back.Header()->GetId(), "asia");
+    ASSERT_NE(Definition(back, "asia"), nullptr);
+    EXPECT_EQ(Items(Definition(back, "asia")), numbers);
+}
+
 }  // namespace
