@@ -85,7 +85,8 @@ int KVR_fileFormat::Expect(int kind, const char* text) {
     message_.clear();
     if (!lexer_)
         return KVR_errorLog::Instance()->ReportError(kSyntaxError, "ERROR: Unable to parse file");
-    if (lexer_->NextToken(token_)) {
+    if (int status = lexer_->NextToken(token_)) {
+        if (KVR_lexicalAnalizer::ReportsOwnFailure(status)) return kSyntaxError;
         ReportEndOfFile(kind, text);
         return ReportError(kSyntaxError, message_.c_str());
     }

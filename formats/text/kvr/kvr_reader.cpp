@@ -64,7 +64,8 @@ int KVR_kvrSpeaker::SkipBlock() {
     long long depth = 0;  // the input decides how deep: no recursion, no overflow
     while (true) {
         if (int status = lexer_->NextToken(token_))
-            return KVR_errorLog::Instance()->ReportError(status);
+            return Lex::ReportsOwnFailure(status) ? status
+                                                  : KVR_errorLog::Instance()->ReportError(status);
         if (token_.kind == Lex::kPunctuator) {
             if (IsPunctuator(token_, "{")) {
                 ++depth;
@@ -85,7 +86,8 @@ int KVR_kvrSpeaker::SkipPastClosingBrace() {
     long long depth = 1;
     while (depth > 0) {
         if (int status = lexer_->NextToken(token_))
-            return KVR_errorLog::Instance()->ReportError(status);
+            return Lex::ReportsOwnFailure(status) ? status
+                                                  : KVR_errorLog::Instance()->ReportError(status);
         if (token_.kind == Lex::kPunctuator) {
             if (IsPunctuator(token_, "{")) ++depth;
             if (IsPunctuator(token_, "}")) --depth;
@@ -355,7 +357,13 @@ int KVR_kvrSpeaker::ReadNode() {
         message_ = "ERROR: Couldn't Create Node (\"" + id + "\")";
         return ReportError(handle, message_.c_str());
     }
-    if (ExpectToken(Lex::kPunctuator, "{")) return kSyntaxError;
+    if (int status = ExpectToken(Lex::kPunctuator, "{")) {
+        // Whatever stands between the identifier and the block (a stray word, a NUL byte
+        // read as a separator) costs the node; the user learns where.
+        network_->DeleteNode(handle);
+        if (Lex::ReportsOwnFailure(status)) return status;
+        return ReportAtToken(("'{' expected: node \"" + id + "\" dropped").c_str());
+    }
     outcomeDocumentIndex_ = 0;
     return ReadStatements([this, handle] { return ReadNodeStatement(handle); });
 }
