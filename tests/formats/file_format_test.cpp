@@ -373,10 +373,10 @@ TEST(SpeakerWriting, FieldsFollowTheIndentationAndEndTheirLine) {
         {"string list item at the line end moves to the next line",
          [&](TestSpeaker& s) { s.WriteStringList(three, 0); },
          "(\"aaa\", \"" + std::string(58, 'b') + "\",\n\"c\")"},
-        {"long value is cut",
+        {"long value is written whole",
          [&](TestSpeaker& s) { s.WriteStringField("V", longValue.c_str(), 0, 0); },
          // Past the width, the wrapped ";" finds no character to break at and starts a line.
-         "V = " + std::string(10210, 'v') + "\n;\n"},
+         "V = " + longValue + "\n;\n"},
         {"block end closes two levels",
          [](TestSpeaker& s) {
              s.WriteBlockStart("B");

@@ -14,6 +14,8 @@
 #include "core/base/error_log.h"
 #include "core/base/status_codes.h"
 #include "core/network/network.h"
+#include "core/records/header.h"
+#include "formats/file_format.h"
 #include "formats/format_table.h"
 #include "tests/support/golden.h"
 #include "tests/support/scratch_file.h"
@@ -137,6 +139,29 @@ TEST(KvrWriteFaults, AReplacedFileKeepsItsLinkAndItsPermissions) {
     ASSERT_EQ(back.ReadFile(real.c_str(), kFormatKvr, nullptr), 0);
     EXPECT_EQ(back.GetNumberOfNodes(), 400);
     EXPECT_EQ(FolderEntries(folder).size(), 2u);
+}
+
+TEST(KvrWriteFaults, ATextTooLongToReadBackRefusesTheWriteInsteadOfBeingCut) {
+    const std::string path = ScratchPath("model.kvr");
+    KVR_network net;
+    ASSERT_EQ(net.ReadFile(WriteScratch("small.kvr", kSmallModel).c_str(), kFormatKvr, nullptr), 0);
+    ASSERT_EQ(net.WriteFile(path.c_str(), kFormatKvr, nullptr), 0);
+    const std::string before = ReadWhole(path);
+    const std::string longest(KVR_fileFormat::kMaxWrittenText, 'c');
+    ASSERT_EQ(net.Header()->SetComment(longest.c_str()), 0);
+    ASSERT_EQ(net.WriteFile(path.c_str(), kFormatKvr, nullptr), 0);
+    KVR_network back;
+    ASSERT_EQ(back.ReadFile(path.c_str(), kFormatKvr, nullptr), 0);
+    EXPECT_EQ(std::string(back.Header()->GetComment()), longest);
+
+    const std::string after = ReadWhole(path);
+    ASSERT_EQ(net.Header()->SetComment((longest + "c").c_str()), 0);
+    EXPECT_EQ(net.WriteFile(path.c_str(), kFormatKvr, nullptr), kFileIoFailed);
+    EXPECT_EQ(std::string(KVR_errorLog::Instance()->GetLastMessage()),
+              "ERROR: Writing '" + path + "' refused: a text of more than " +
+                  std::to_string(KVR_fileFormat::kMaxWrittenText) + " characters would not read back");
+    EXPECT_EQ(ReadWhole(path), after);
+    EXPECT_NE(after, before);
 }
 
 TEST(KvrReadFaults, OnlyRegularFilesAreReadAndARefusalNamesThePath) {
