@@ -25,30 +25,41 @@ Result Guarded(JNIEnv* env, Result failure, Body body) {
     return failure;
 }
 
+// The contexts the calling thread holds: more than none while a callback of its call runs.
+thread_local int contextsHeld = 0;
+
 // Holds a context for one call. A call from another thread waits until the context is free:
 // a host that serves requests from several threads gets each answer in turn, never a refusal
-// that depends on timing. A load or update that re-enters the same names from a callback on
-// the thread that holds the context is refused with the "under way" exception instead: it
-// would replace the network the outer walk is reading, and waiting would never end. testJNI
-// from such a callback only reads, so it goes on (mayReenter).
+// that depends on timing. Two cases are refused with the "under way" exception instead of
+// waiting, because waiting could never end: a load or update that re-enters the same names
+// from a callback on the thread that holds them (it would also replace the network the outer
+// walk is reading), and a callback that enters the other names while a second thread holds
+// them (that thread may be waiting for this one's names in turn). testJNI from a callback on
+// the holding thread only reads, so it goes on (mayReenter).
 class ContextClaim {
   public:
     ContextClaim(BridgeContext& context, JNIEnv* env, bool mayReenter = false)
         : context_(context) {
         if (context.owner.load() == std::this_thread::get_id()) {
-            if (!mayReenter)
-                ThrowJavaException(env,
-                                   "C++ error: loadKVR() or updateKVR() called while another call "
-                                   "through the same names is under way.");
+            if (!mayReenter) Refuse(env, kLoadOrUpdateUnderWay);
             usable_ = mayReenter;
             return;
         }
-        context.lock.lock();
+        if (contextsHeld > 0) {
+            if (!context.lock.try_lock()) {
+                Refuse(env, mayReenter ? kTestUnderWay : kLoadOrUpdateUnderWay);
+                return;
+            }
+        } else {
+            context.lock.lock();
+        }
         context.owner = std::this_thread::get_id();
+        ++contextsHeld;
         held_ = usable_ = true;
     }
     ~ContextClaim() {
         if (!held_) return;
+        --contextsHeld;
         context_.owner = std::thread::id();
         context_.lock.unlock();
     }
@@ -57,6 +68,13 @@ class ContextClaim {
     bool Claimed() const { return usable_; }
 
   private:
+    static constexpr const char* kLoadOrUpdateUnderWay =
+        "C++ error: loadKVR() or updateKVR() called while another call through the same names "
+        "is under way.";
+    static constexpr const char* kTestUnderWay =
+        "C++ error: testJNI() called while another call through the same names is under way.";
+    static void Refuse(JNIEnv* env, const char* message) { ThrowJavaException(env, message); }
+
     BridgeContext& context_;
     bool held_ = false;
     bool usable_ = false;
@@ -74,7 +92,7 @@ jint Load(BridgeContext& context, JNIEnv* env, jobject self, jstring fileName, j
 jint Test(BridgeContext& context, JNIEnv* env) {
     return Guarded<jint>(env, 0, [&] {
         ContextClaim claim(context, env, true);
-        return TestJni(context);
+        return claim.Claimed() ? TestJni(context) : 0;
     });
 }
 
