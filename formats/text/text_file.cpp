@@ -384,6 +384,12 @@ int KVR_textFile::WriteWrapped(const char* text, int mode) {
         column_ = 0;
         if (mode == kIndentedMode) AppendIndent(out);
         if (i == n) break;
+        // A reader skips the blanks that begin a continued line: blanks of the text that fall
+        // there are kept by the mark that ends the skipping (backslash, vertical bar).
+        if (!continuation_.empty() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\b')) {
+            out += "\\|";
+            column_ += 2;
+        }
     }
     if (Emit(out)) return kFileIoFailed;
     return status_ = kNoError;

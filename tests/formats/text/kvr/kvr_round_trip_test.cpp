@@ -13,6 +13,7 @@
 #include "core/node/node.h"
 #include "core/node/node_cost.h"
 #include "core/node/node_definition.h"
+#include "core/records/header.h"
 #include "core/records/node_info.h"
 #include "definitions/ci/noisy_max.h"
 #include "definitions/gates/cast.h"
@@ -200,6 +201,18 @@ TEST(KvrRoundTrip, ANodeNamedLikeItsNetworkAndTinyProbabilitiesComeBack) {
     EXPECT_STREQ(back.Header()->GetId(), "asia");
     ASSERT_NE(Definition(back, "asia"), nullptr);
     EXPECT_EQ(Items(Definition(back, "asia")), numbers);
+}
+
+TEST(KvrRoundTrip, BlanksOfATextThatFallWhereALineBreaksComeBack) {
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "word" + std::string(static_cast<size_t>(1 + i % 7), ' ');
+    KVR_network net;
+    ASSERT_EQ(net.Header()->SetComment(text.c_str()), 0);
+    const std::string path = ScratchPath("blanks.kvr");
+    ASSERT_EQ(net.WriteFile(path.c_str(), kFormatKvr, nullptr), 0);
+    KVR_network back;
+    ASSERT_EQ(back.ReadFile(path.c_str(), kFormatKvr, nullptr), 0);
+    EXPECT_EQ(std::string(back.Header()->GetComment()), text);
 }
 
 }  // namespace
