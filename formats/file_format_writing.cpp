@@ -81,7 +81,9 @@ int KVR_fileFormat::WriteStringField(const char* name, const char* value, int qu
     if (quote) {
         Wrapped("\"");
         WriteText(value, escape);
-        Wrapped("\"");
+        // Never broken: a line break before the closing quote would fall inside the string,
+        // where no continuation mark hides it, and become part of the text read back.
+        Plain("\"");
     } else if (escape) {
         WriteText(value, 1);
     } else {

@@ -15,6 +15,7 @@
 #include "core/node/node_definition.h"
 #include "core/records/header.h"
 #include "core/records/node_info.h"
+#include "core/records/user_properties.h"
 #include "definitions/ci/noisy_max.h"
 #include "definitions/gates/cast.h"
 #include "definitions/gates/demorgan.h"
@@ -213,6 +214,23 @@ TEST(KvrRoundTrip, BlanksOfATextThatFallWhereALineBreaksComeBack) {
     KVR_network back;
     ASSERT_EQ(back.ReadFile(path.c_str(), kFormatKvr, nullptr), 0);
     EXPECT_EQ(std::string(back.Header()->GetComment()), text);
+}
+
+TEST(KvrRoundTrip, AClosingQuoteAtTheLineEndStaysOutsideTheText) {
+    // Lengths around the line width put each closing quote at the last column in turn.
+    for (size_t length = 40; length <= 80; ++length) {
+        const std::string text(length, 'q');
+        KVR_network net;
+        ASSERT_EQ(net.Header()->SetComment(text.c_str()), 0);
+        ASSERT_EQ(net.GetUserProperties().AddProperty("p", text.c_str()), 0);
+        const std::string path = ScratchPath("quote.kvr");
+        ASSERT_EQ(net.WriteFile(path.c_str(), kFormatKvr, nullptr), 0);
+        KVR_network back;
+        ASSERT_EQ(back.ReadFile(path.c_str(), kFormatKvr, nullptr), 0);
+        EXPECT_EQ(std::string(back.Header()->GetComment()), text) << length;
+        ASSERT_EQ(back.GetUserProperties().GetNumberOfProperties(), 1);
+        EXPECT_EQ(std::string(back.GetUserProperties().GetPropertyValue(0)), text) << length;
+    }
 }
 
 }  // namespace
