@@ -16,10 +16,10 @@ KVR_submodel::KVR_submodel() {
     header_.SetOwner(this);
 }
 
-bool KVR_submodel::AgreesToIdChange(const char*, const char*) {
-    // Submodel identifiers are not checked against anything here (AddIndex refuses a
-    // duplicate); the handler only has to follow the change.
-    if (handler_) handler_->NoteIdChange(index_);
+bool KVR_submodel::AgreesToIdChange(const char*, const char* newId) {
+    if (!handler_) return true;
+    if (newId && !handler_->MayTakeId(index_, newId)) return false;
+    handler_->NoteIdChange(index_);
     return true;
 }
 
@@ -199,7 +199,7 @@ bool KVR_submodelHandler::IsUsedIndex(int i) const {
 int KVR_submodelHandler::AddIndex(int parentIndex, const char* id) {
     if (!IsReady()) return kNotReady;
     if (!IsUsedIndex(parentIndex)) return kOutOfRange;
-    if (id && IdExists(id) == 1) return kOutOfRange;
+    if (id && !MayTakeId(-1, id)) return kOutOfRange;
     int index = FindFreeEntry();
     if (index < 0) index = GetNumberOfEntries();
     // A handle is the index with bit 0x4000 set: past 0x3fff entries handles would name other
@@ -292,6 +292,13 @@ int KVR_submodelHandler::FindIndex(const char* id) const {
 int KVR_submodelHandler::IdExists(const char* id) const {
     if (!IsReady()) return kNotReady;
     return id && FindIndex(id) >= 0 ? 1 : 0;
+}
+
+bool KVR_submodelHandler::MayTakeId(int index, const char* id) const {
+    if (!IsReady() || !id) return true;
+    const int holder = LookUp(id);
+    if (holder >= 0 && holder != index) return false;
+    return index == 0 || !network_ || network_->FindNode(id) < 0;
 }
 
 bool KVR_submodelHandler::NamesOtherSubmodel(const char* id) const {

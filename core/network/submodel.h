@@ -124,6 +124,10 @@ class KVR_submodelHandler : public KVR_object {
     // identifier is the network's own, which a node may share: node identifiers and those of
     // the other submodels form one name space, the network's stands apart.
     bool NamesOtherSubmodel(const char* id) const;
+    // Whether the submodel at index (-1: a new one) may take the identifier: no other
+    // submodel has it and, unless it is the main submodel, whose identifier is the network's,
+    // no node has it either. A file written from the network then reads back whole.
+    bool MayTakeId(int index, const char* id) const;
     // "Sub" followed by the first number from start on that no submodel uses.
     std::string MakeDefaultId(int start) const;
     // The same into out, which must hold kDefaultIdBufferSize bytes.

@@ -294,6 +294,23 @@ TEST_F(SmallTree, TheNetworksOwnIdentifierIsApartFromTheOtherSubmodels) {
     EXPECT_FALSE(handler.NamesOtherSubmodel("nobody"));
 }
 
+TEST(SubmodelIdentifiers, ShareOneNameSpaceWithNodesFromBothSides) {
+    KVR_network net;
+    KVR_submodelHandler& handler = *net.GetSubmodelHandler();
+    ASSERT_GE(net.AddNode(0, "Rain"), 0);
+    const int p = handler.AddSubmodel(kMain, "P");
+    ASSERT_GE(p, 0);
+    EXPECT_EQ(handler.AddSubmodel(kMain, "Rain"), kOutOfRange);
+    // Through the header as well: neither a node's nor another submodel's identifier.
+    EXPECT_EQ(handler.GetSubmodel(p)->GetHeader().SetId("Rain"), kIllegalIdentifier);
+    ASSERT_GE(handler.AddSubmodel(kMain, "Q"), 0);
+    EXPECT_EQ(handler.GetSubmodel(p)->GetHeader().SetId("Q"), kIllegalIdentifier);
+    EXPECT_STREQ(handler.GetSubmodel(p)->GetId(), "P");
+    // The network's own identifier may be a node's, not another submodel's.
+    EXPECT_EQ(net.Header()->SetId("Rain"), kNoError);
+    EXPECT_EQ(net.Header()->SetId("Q"), kIllegalIdentifier);
+}
+
 TEST_F(SubmodelTree, ManySubmodelsAreAddedAndMovedByIdentifier) {
     constexpr int kCount = 16000;
     int previous = kMain;
