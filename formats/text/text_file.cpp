@@ -344,6 +344,9 @@ int KVR_textFile::WriteWrapped(const char* text, int mode) {
     const size_t n = std::strlen(text);
     size_t i = 0;
     std::string out;
+    // The column up to which a line holds nothing of the text yet: the indentation, and after
+    // a break the mark that may follow it. A word that does not fit a line begun there is cut.
+    int emptyUpTo = Indentation();
     while (true) {
         const int startColumn = column_;
         const size_t taken = i;
@@ -372,7 +375,7 @@ int KVR_textFile::WriteWrapped(const char* text, int mode) {
         if (breakAt != n) {
             out.append(text + taken, breakAt - taken + 1);
             i = breakAt + 1;
-        } else if (startColumn <= Indentation()) {
+        } else if (startColumn <= emptyUpTo) {
             // A word longer than a line: cut it after the character that did not fit.
             out.append(text + taken, i - taken + 1);
             ++i;
@@ -390,6 +393,7 @@ int KVR_textFile::WriteWrapped(const char* text, int mode) {
             out += "\\|";
             column_ += 2;
         }
+        emptyUpTo = column_ > Indentation() ? column_ : Indentation();
     }
     if (Emit(out)) return kFileIoFailed;
     return status_ = kNoError;

@@ -207,6 +207,8 @@ TEST(KvrRoundTrip, ANodeNamedLikeItsNetworkAndTinyProbabilitiesComeBack) {
 TEST(KvrRoundTrip, BlanksOfATextThatFallWhereALineBreaksComeBack) {
     std::string text;
     for (int i = 0; i < 40; ++i) text += "word" + std::string(static_cast<size_t>(1 + i % 7), ' ');
+    // A word longer than a line after the blanks: cut, not moved to the next line for ever.
+    text += std::string(200, 'y') + "  " + std::string(200, 'z');
     KVR_network net;
     ASSERT_EQ(net.Header()->SetComment(text.c_str()), 0);
     const std::string path = ScratchPath("blanks.kvr");
