@@ -71,7 +71,9 @@ int KVR_fileFormat::SetLineWidth(int n) {
 }
 
 void KVR_fileFormat::WriteFieldStart(const char* name) {
-    WriteAtLineStart(name, 0);
+    // A name is one token (a user property's may be of any length): never broken.
+    output_.WriteIndent();
+    if (FitsTheReader(name)) Plain(name);
     Wrapped(" = ");
 }
 

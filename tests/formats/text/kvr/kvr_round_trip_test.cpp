@@ -225,13 +225,17 @@ TEST(KvrRoundTrip, AClosingQuoteAtTheLineEndStaysOutsideTheText) {
         KVR_network net;
         ASSERT_EQ(net.Header()->SetComment(text.c_str()), 0);
         ASSERT_EQ(net.GetUserProperties().AddProperty("p", text.c_str()), 0);
+        // A name longer than a line stays one word.
+        const std::string name = "n" + std::string(length * 2, 'm');
+        ASSERT_EQ(net.GetUserProperties().AddProperty(name.c_str(), "v"), 0);
         const std::string path = ScratchPath("quote.kvr");
         ASSERT_EQ(net.WriteFile(path.c_str(), kFormatKvr, nullptr), 0);
         KVR_network back;
         ASSERT_EQ(back.ReadFile(path.c_str(), kFormatKvr, nullptr), 0);
         EXPECT_EQ(std::string(back.Header()->GetComment()), text) << length;
-        ASSERT_EQ(back.GetUserProperties().GetNumberOfProperties(), 1);
+        ASSERT_EQ(back.GetUserProperties().GetNumberOfProperties(), 2);
         EXPECT_EQ(std::string(back.GetUserProperties().GetPropertyValue(0)), text) << length;
+        EXPECT_EQ(std::string(back.GetUserProperties().GetPropertyName(1)), name) << length;
     }
 }
 
