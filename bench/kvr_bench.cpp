@@ -79,4 +79,30 @@ void BM_ReadKvr(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadKvr)->Unit(benchmark::kMillisecond);
 
+
+// 16,000 submodels, each under the one before it (every PARENT line a lookup by identifier).
+void BM_ReadKvrSubmodels(benchmark::State& state) {
+    const std::string path = Path("submodels");
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f) return;
+        std::fputs("net Many\n{\n", f);
+        for (int i = 0; i < 16000; ++i) {
+            std::fprintf(f, " submodel S%d\n {\n", i);
+            if (i > 0) std::fprintf(f, "  PARENT = S%d;\n", i - 1);
+            std::fputs(" };\n", f);
+        }
+        std::fputs("};\n", f);
+        std::fclose(f);
+    }
+    int entries = 0;
+    for (auto _ : state) {
+        KVR_network net;
+        benchmark::DoNotOptimize(net.ReadFile(path.c_str(), kFormatKvr, nullptr));
+        entries = net.GetSubmodelHandler()->GetNumberOfEntries();
+    }
+    state.counters["entries"] = entries;
+}
+BENCHMARK(BM_ReadKvrSubmodels)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bridge/java_text.h"
+#include "core/base/error_log.h"
 
 namespace {
 
@@ -95,6 +96,14 @@ void ThrowJavaError(JNIEnv* env, const char* className, const std::string& latin
     env->DeleteLocalRef(cls);
 }
 
+void ThrowJavaExceptionNamingFile(JNIEnv* env, const std::string& message) {
+    if (env->ExceptionCheck()) return;
+    jclass cls = env->FindClass("java/lang/Exception");
+    if (!cls) return;
+    env->ThrowNew(cls, MessageToModifiedUtf8(message).c_str());
+    env->DeleteLocalRef(cls);
+}
+
 void ThrowJavaException(JNIEnv* env, const std::string& latin1Message) {
     ThrowJavaError(env, "java/lang/Exception", latin1Message);
 }
@@ -137,6 +146,26 @@ bool JavaStringToLatin1(JNIEnv* env, jstring s, std::string& out) {
     out = ModifiedUtf8ToLatin1(chars);
     env->ReleaseStringUTFChars(s, chars);
     return true;
+}
+
+bool JavaStringToPath(JNIEnv* env, jstring s, std::string& out) {
+    out.clear();
+    if (!s) return true;
+    const jsize length = env->GetStringLength(s);
+    std::u16string units(static_cast<size_t>(length), u'\0');
+    env->GetStringRegion(s, 0, length, reinterpret_cast<jchar*>(&units[0]));
+    if (env->ExceptionCheck()) return false;
+    if (units.find(u'\0') != std::u16string::npos) {
+        ThrowJavaException(env, "C++ error: a file name holds the character U+0000.");
+        return false;
+    }
+    out = Utf16ToUtf8(units);
+    return true;
+}
+
+std::string MessageOfThisCall(long long logged) {
+    if (KVR_errorLog::MessagesOfThisThread() > logged) return KVR_errorLog::LastMessageOfThisThread();
+    return KVR_errorLog::Instance()->LastMessage();
 }
 
 jstring NewJavaString(JNIEnv* env, const char* latin1) {

@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "core/network/network.h"
 
@@ -34,9 +36,12 @@ struct BridgeContext {
     // The current network's submodels, for the submodel walk of a load.
     KVR_submodelHandler* submodels = nullptr;
 
-    // Set while a load or update of this name set runs. A callback that called loadKVR or
-    // updateKVR of the same set again would replace the network the outer walk is reading.
-    std::atomic<bool> busy{false};
+    // Held by the thread whose call works on this context; a call from another thread waits
+    // for it. owner names that thread while it holds the lock, so that a callback calling
+    // back into the same name set on the same thread is recognised rather than left to wait
+    // for itself (see ContextClaim in native_methods.cpp).
+    std::mutex lock;
+    std::atomic<std::thread::id> owner{};
 
     void BeginCall(JNIEnv* callEnv, jobject callingObject);
 
@@ -58,6 +63,9 @@ BridgeContext& WideContext();
 // The class is looked up here, so this works before (or without) an interface lookup.
 void ThrowJavaException(JNIEnv* env, const std::string& latin1Message);
 void ThrowJavaError(JNIEnv* env, const char* className, const std::string& latin1Message);
+// The same for a message that may carry a file name (UTF-8) among engine texts; see
+// MessageToModifiedUtf8.
+void ThrowJavaExceptionNamingFile(JNIEnv* env, const std::string& message);
 
 // printf-style formatting into a string of any length.
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -83,6 +91,15 @@ class LocalFrame {
 // A Java string as an engine text. False with a Java exception pending when JNI cannot give
 // the characters; a null string is the empty text.
 bool JavaStringToLatin1(JNIEnv* env, jstring s, std::string& out);
+
+// A Java string as a file name: its characters in UTF-8, byte for byte what Java means (see
+// Utf16ToUtf8). False with a Java exception pending when JNI cannot give the characters or
+// the name holds U+0000, which would cut it short and name another file.
+bool JavaStringToPath(JNIEnv* env, jstring s, std::string& out);
+
+// The error log's message for a failure of this thread's call: its own last message when it
+// logged one since logged (a count of MessagesOfThisThread), else the log's last message.
+std::string MessageOfThisCall(long long logged);
 
 // A new Java string of an engine text; null with a Java exception pending on failure.
 jstring NewJavaString(JNIEnv* env, const char* latin1);

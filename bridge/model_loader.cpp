@@ -127,10 +127,12 @@ int ReadNetworkFile(BridgeContext& context, const std::string& path, int format)
     if (format < 0) format = 0;
     context.network = std::make_unique<KVR_network>();
     context.submodels = nullptr;
+    const long long logged = KVR_errorLog::MessagesOfThisThread();
     int status = context.network->ReadFile(path.c_str(), format, nullptr);
     if (status == kSyntaxError) {
-        ThrowJavaException(context.env, std::string("KVR_SYNTAX_ERROR; ") +
-                                            context.network->GetErrorLog()->GetLastMessage());
+        // This read's own message, not one that another thread logged meanwhile.
+        ThrowJavaExceptionNamingFile(context.env,
+                                     "KVR_SYNTAX_ERROR; " + MessageOfThisCall(logged));
         return kFailure;
     }
     return status == kNoError ? 0 : 1;
@@ -143,7 +145,7 @@ jint LoadKvr(BridgeContext& context, jstring fileName, jint format) {
     }
     if (!context.FindJavaInterface()) return kLoadFailed;
     std::string path;
-    if (!JavaStringToLatin1(context.env, fileName, path)) return kLoadFailed;
+    if (!JavaStringToPath(context.env, fileName, path)) return kLoadFailed;
     if (ReadNetworkFile(context, path, format) != 0) return kLoadFailed;
     KVR_network& network = *context.network;
     if (LoadNetworkParameters(context, network) == kStopped) return kLoadFailed;

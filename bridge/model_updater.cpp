@@ -9,6 +9,7 @@
 #include "bridge/node_record.h"
 #include "bridge/property_arrays.h"
 #include "core/base/double_array.h"
+#include "core/base/error_log.h"
 #include "core/network/network.h"
 #include "core/node/ci_definition.h"
 #include "core/node/extra_definition.h"
@@ -37,9 +38,13 @@ void CopyNumbersAsFarAsBothReach(KVR_nodeDefinition& definition, const KVR_doubl
     definition.SetDefinitionItems(merged);
 }
 
+// A failed write tells why: the engine's message names the file and the system's reason.
 int WriteNetworkFile(BridgeContext& context, const std::string& path, int format) {
+    const long long logged = KVR_errorLog::MessagesOfThisThread();
     if (context.network->WriteFile(path.c_str(), format, nullptr) == kNoError) return 0;
-    ThrowJavaException(context.env, "C++ error: Failed to write file.");
+    std::string message = "C++ error: Failed to write file.";
+    if (KVR_errorLog::MessagesOfThisThread() > logged) message += " " + MessageOfThisCall(logged);
+    ThrowJavaExceptionNamingFile(context.env, message);
     return kFailure;
 }
 
@@ -99,10 +104,10 @@ bool UpdateNode(BridgeContext& context, const UpdateArguments& args, jint i, con
     int handle = network.FindNode(id);
     KVR_node* node = handle >= 0 ? network.GetNode(handle) : nullptr;
     if (!node) {
-        ThrowJavaException(context.env,
-                           FormatText("C++ error: Attempt to update node '%s' that does not exist "
-                                      "in network '%s'",
-                                      id, inFile.c_str()));
+        ThrowJavaExceptionNamingFile(
+            context.env, FormatText("C++ error: Attempt to update node '%s' that does not exist "
+                                    "in network '%s'",
+                                    id, inFile.c_str()));
         return false;
     }
     // The element references of one node go with it.
@@ -129,8 +134,7 @@ jboolean UpdateKvr(BridgeContext& context, const UpdateArguments& args) {
     if (!context.FindJavaInterface()) return JNI_FALSE;
     std::string inFile;
     std::string outFile;
-    if (!JavaStringToLatin1(env, args.inFile, inFile) ||
-        !JavaStringToLatin1(env, args.outFile, outFile))
+    if (!JavaStringToPath(env, args.inFile, inFile) || !JavaStringToPath(env, args.outFile, outFile))
         return JNI_FALSE;
     if (ReadNetworkFile(context, inFile, args.inFormat) != 0) return JNI_FALSE;
     KVR_userProperties& networkProperties = context.network->GetUserProperties();

@@ -25,26 +25,59 @@ Result Guarded(JNIEnv* env, Result failure, Body body) {
     return failure;
 }
 
-// Holds a context for one load or update; refuses a second one while the first runs.
+// The contexts the calling thread holds: more than none while a callback of its call runs.
+thread_local int contextsHeld = 0;
+
+// Holds a context for one call. A call from another thread waits until the context is free:
+// a host that serves requests from several threads gets each answer in turn, never a refusal
+// that depends on timing. Two cases are refused with the "under way" exception instead of
+// waiting, because waiting could never end: a load or update that re-enters the same names
+// from a callback on the thread that holds them (it would also replace the network the outer
+// walk is reading), and a callback that enters the other names while a second thread holds
+// them (that thread may be waiting for this one's names in turn). testJNI from a callback on
+// the holding thread only reads, so it goes on (mayReenter).
 class ContextClaim {
   public:
-    ContextClaim(BridgeContext& context, JNIEnv* env)
-        : context_(context), claimed_(!context.busy.exchange(true)) {
-        if (!claimed_)
-            ThrowJavaException(env,
-                               "C++ error: loadKVR() or updateKVR() called while another call "
-                               "through the same names is under way.");
+    ContextClaim(BridgeContext& context, JNIEnv* env, bool mayReenter = false)
+        : context_(context) {
+        if (context.owner.load() == std::this_thread::get_id()) {
+            if (!mayReenter) Refuse(env, kLoadOrUpdateUnderWay);
+            usable_ = mayReenter;
+            return;
+        }
+        if (contextsHeld > 0) {
+            if (!context.lock.try_lock()) {
+                Refuse(env, mayReenter ? kTestUnderWay : kLoadOrUpdateUnderWay);
+                return;
+            }
+        } else {
+            context.lock.lock();
+        }
+        context.owner = std::this_thread::get_id();
+        ++contextsHeld;
+        held_ = usable_ = true;
     }
     ~ContextClaim() {
-        if (claimed_) context_.busy = false;
+        if (!held_) return;
+        --contextsHeld;
+        context_.owner = std::thread::id();
+        context_.lock.unlock();
     }
     ContextClaim(const ContextClaim&) = delete;
     ContextClaim& operator=(const ContextClaim&) = delete;
-    bool Claimed() const { return claimed_; }
+    bool Claimed() const { return usable_; }
 
   private:
+    static constexpr const char* kLoadOrUpdateUnderWay =
+        "C++ error: loadKVR() or updateKVR() called while another call through the same names "
+        "is under way.";
+    static constexpr const char* kTestUnderWay =
+        "C++ error: testJNI() called while another call through the same names is under way.";
+    static void Refuse(JNIEnv* env, const char* message) { ThrowJavaException(env, message); }
+
     BridgeContext& context_;
-    bool claimed_;
+    bool held_ = false;
+    bool usable_ = false;
 };
 
 jint Load(BridgeContext& context, JNIEnv* env, jobject self, jstring fileName, jint format) {
@@ -57,7 +90,10 @@ jint Load(BridgeContext& context, JNIEnv* env, jobject self, jstring fileName, j
 }
 
 jint Test(BridgeContext& context, JNIEnv* env) {
-    return Guarded<jint>(env, 0, [&] { return TestJni(context); });
+    return Guarded<jint>(env, 0, [&] {
+        ContextClaim claim(context, env, true);
+        return claim.Claimed() ? TestJni(context) : 0;
+    });
 }
 
 jboolean Update(BridgeContext& context, JNIEnv* env, jobject self, const UpdateArguments& args) {

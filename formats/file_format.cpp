@@ -35,7 +35,8 @@ KVR_fileFormat::KVR_fileFormat(KVR_network* network)
 }
 
 KVR_fileFormat::~KVR_fileFormat() {
-    output_.Close();
+    // A writer that did not close its output did not finish it: the target stays as it was.
+    output_.Discard();
 }
 
 int KVR_fileFormat::OpenLexer(const char* path, int dialect) {
@@ -69,7 +70,8 @@ int KVR_fileFormat::Expect(int kind, const char* text) {
     message_.clear();
     if (!lexer_)
         return KVR_errorLog::Instance()->ReportError(kSyntaxError, "ERROR: Unable to parse file");
-    if (lexer_->NextToken(token_)) {
+    if (int status = lexer_->NextToken(token_)) {
+        if (KVR_lexicalAnalizer::ReportsOwnFailure(status)) return kSyntaxError;
         ReportEndOfFile(kind, text);
         return ReportError(kSyntaxError, message_.c_str());
     }

@@ -29,8 +29,11 @@ class KVR_stringArray;
 
 class KVR_fileFormat : public KVR_object {
   public:
-    // Longest text a writer puts out; longer ones are cut (a read token holds one more).
-    static constexpr size_t kMaxWrittenText = 10210;
+    // Longest text a writer puts out: the longest string a reader takes back (the analyser
+    // refuses a string once it holds its token limit). A longer text is never cut (the model
+    // would change without a word): the write is refused with a message and the file it
+    // would have replaced stays as it was.
+    static constexpr size_t kMaxWrittenText = KVR_lexicalAnalizer::kMaxTokenLength - 1;
 
     explicit KVR_fileFormat(KVR_network* network);
     KVR_fileFormat(const KVR_fileFormat&) = delete;
@@ -148,5 +151,8 @@ class KVR_fileFormat : public KVR_object {
     // Peeks; kNoMoreTokens at the end, 0 otherwise (other lexer errors are not passed on).
     int Peek();
     void WriteFieldStart(const char* name);
+    // Whether text is short enough to read back; a longer one fails the output (see
+    // kMaxWrittenText) and is not written.
+    bool FitsTheReader(const char* text);
     void WriteFieldEnd() { Wrapped(";\n"); }
 };

@@ -94,10 +94,7 @@ int KVR_fileFormat::WriteStringList(const KVR_stringArray& list, int flag) {
             }
         }
         WriteText(TextOrNothing(list[i]), 1);
-        if (i == 0)
-            Wrapped("\"");
-        else
-            Plain("\"");
+        Plain("\"");  // a break before it would fall inside the string
     }
     Wrapped(")");
     return kNoError;

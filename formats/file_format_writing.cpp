@@ -8,13 +8,13 @@
 #include "formats/file_format.h"
 #include "formats/text/number_text.h"
 
-namespace {
-
-std::string CutText(const char* text) {
-    return std::string(text, strnlen(text, KVR_fileFormat::kMaxWrittenText));
+bool KVR_fileFormat::FitsTheReader(const char* text) {
+    const size_t length = strnlen(text, kMaxWrittenText + 1);
+    if (length <= kMaxWrittenText) return true;
+    output_.Refuse(kOutOfRange, "a text of more than " + std::to_string(kMaxWrittenText) +
+                                    " characters would not read back");
+    return false;
 }
-
-}  // namespace
 
 void KVR_fileFormat::EscapeString(const char* source, std::string& target) {
     if (!source) return;
@@ -44,16 +44,16 @@ void KVR_fileFormat::EscapeString(const char* source, std::string& target) {
 }
 
 int KVR_fileFormat::WriteAtLineStart(const char* text, int escape) {
-    if (!text) return kNoError;
-    std::string out = CutText(text);
+    if (!text || !FitsTheReader(text)) return kNoError;
+    std::string out = text;
     if (escape) EscapeString(std::string(out).c_str(), out);
     output_.WriteLine(out.c_str(), KVR_textFile::kIndentedMode);
     return kNoError;
 }
 
 int KVR_fileFormat::WriteText(const char* text, int escape) {
-    if (!text) return kNoError;
-    std::string out = CutText(text);
+    if (!text || !FitsTheReader(text)) return kNoError;
+    std::string out = text;
     if (!escape) {
         Wrapped(out.c_str());
         return kNoError;
@@ -71,7 +71,9 @@ int KVR_fileFormat::SetLineWidth(int n) {
 }
 
 void KVR_fileFormat::WriteFieldStart(const char* name) {
-    WriteAtLineStart(name, 0);
+    // A name is one token (a user property's may be of any length): never broken.
+    output_.WriteIndent();
+    if (FitsTheReader(name)) Plain(name);
     Wrapped(" = ");
 }
 
@@ -81,11 +83,13 @@ int KVR_fileFormat::WriteStringField(const char* name, const char* value, int qu
     if (quote) {
         Wrapped("\"");
         WriteText(value, escape);
-        Wrapped("\"");
+        // Never broken: a line break before the closing quote would fall inside the string,
+        // where no continuation mark hides it, and become part of the text read back.
+        Plain("\"");
     } else if (escape) {
         WriteText(value, 1);
     } else {
-        Plain(CutText(value).c_str());  // an unquoted value is never broken
+        if (FitsTheReader(value)) Plain(value);  // an unquoted value is never broken
     }
     WriteFieldEnd();
     return kNoError;

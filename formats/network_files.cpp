@@ -61,7 +61,9 @@ int KVR_network::ReadFile(const char* path, int formatCode, void* extension) {
         if (speaker->SkipsIdCheckOnRead()) flags |= kSkipIdTest;
         if (speaker->SkipsCycleCheckOnRead()) flags |= kSkipCycleTest;
         LoadScope scope(*this, flags);
+        // Both bounds belong to this read on this thread; see GrowthBudget and ReadQuota.
         KVR_Dmatrix::GrowthBudget budget(ReadBudgetFor(path));
+        KVR_errorLog::ReadQuota quota(vorne::kMaxMessagesPerRead);
         result = speaker->ReadFile(path);
         speaker.reset();
     }

@@ -1,6 +1,5 @@
 // libFuzzer target for the engine's text format: the input is read as a .kvr model file
-// through the network's ReadFile, and whatever was read is written and read back once more,
-// so that the writer meets every shape of network a hostile file can leave behind.
+// through the network's ReadFile. The write and the read back are the round-trip target's.
 #include <unistd.h>
 
 #include <cstddef>
@@ -12,30 +11,18 @@
 #include "formats/format_table.h"
 #include "vorne.h"
 
-namespace {
-
-std::string ScratchPath(const char* what) {
-    return "/tmp/vorne_kvr_fuzz_" + std::to_string(getpid()) + "_" + what + ".kvr";
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     KVR_InitializeEngine();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string input = ScratchPath("in");
-    static const std::string output = ScratchPath("out");
+    static const std::string input = "/tmp/vorne_kvr_fuzz_" + std::to_string(getpid()) + ".kvr";
     std::FILE* f = std::fopen(input.c_str(), "wb");
     if (!f) return 0;
     std::fwrite(data, 1, size, f);
     std::fclose(f);
     KVR_network net;
-    if (net.ReadFile(input.c_str(), kFormatKvr, nullptr) != 0) return 0;
-    if (net.WriteFile(output.c_str(), kFormatKvr, nullptr) != 0) return 0;
-    KVR_network back;
-    back.ReadFile(output.c_str(), kFormatKvr, nullptr);
+    net.ReadFile(input.c_str(), kFormatKvr, nullptr);
     return 0;
 }

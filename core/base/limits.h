@@ -26,8 +26,9 @@ constexpr long long kReadBudgetFloorCells = 1LL << 24;
 constexpr long long kReadBudgetCellsPerByte = 16;
 
 // One line (16 MiB) and one token (1 MiB) of a text model file. The writers never come near
-// them (their lines are at most about 10300 characters, their texts 10210); a file beyond is
-// refused with a logged error rather than read in pieces that would split a token.
+// them (their lines are at most about 10300 characters, and a longer text is refused on
+// writing rather than cut); a file beyond is refused with a logged error rather than read in
+// pieces that would split a token.
 constexpr size_t kMaxLineLength = size_t(1) << 24;
 constexpr size_t kMaxTokenLength = size_t(1) << 20;
 
@@ -68,7 +69,18 @@ constexpr long kMaxSimplifiedTreeNodes = 100000;
 constexpr size_t kMaxXmlNesting = 10000;
 
 // Warnings one XML parse logs; later ones only set the ignored flag, since the error log is
-// kept for the process and a file of unknown elements would otherwise fill it.
+// kept for the process and a file of unknown elements would otherwise fill it (the log keeps
+// only its most recent messages besides, see below).
 constexpr int kMaxXmlWarnings = 100;
+
+// Messages the process-wide error log keeps, the most recent ones. A host that reads untrusted
+// files for days would otherwise grow by every bad line it ever saw; at the longest message
+// (2043 characters) the log stays near 2 MB, and far more messages than anyone reads back.
+constexpr int kMaxLoggedMessages = 1024;
+
+// Messages one read of a model file may log; the rest are counted and reported in one closing
+// line. A user acts on the first errors of a file, and a file with an error on every line must
+// not push every earlier message (the ones of other reads) out of the log.
+constexpr int kMaxMessagesPerRead = 200;
 
 }  // namespace vorne

@@ -118,7 +118,7 @@ int KVR_network::IdInUse(const char* id, int exceptHandle) const {
     if (id[0] == '@') return 0;
     SyncIdIndex();
     if (idIndex_.UsedByOther(id, exceptHandle)) return 1;
-    return submodels_ && submodels_->IdExists(id) == 1 ? 1 : 0;
+    return submodels_ && submodels_->NamesOtherSubmodel(id) ? 1 : 0;
 }
 
 std::string KVR_network::MakeDefaultNodeId() const {

@@ -14,6 +14,14 @@
 KVR_submodel::KVR_submodel() {
     SetFlags(kConsistent);
     SetReady();
+    header_.SetOwner(this);
+}
+
+bool KVR_submodel::AgreesToIdChange(const char*, const char* newId) {
+    if (!handler_) return true;
+    if (newId && !handler_->MayTakeId(index_, newId)) return false;
+    handler_->NoteIdChange(index_);
+    return true;
 }
 
 KVR_submodel::KVR_submodel(const KVR_submodel& other) : KVR_submodel() {
@@ -72,6 +80,8 @@ KVR_submodelHandler::~KVR_submodelHandler() {
 int KVR_submodelHandler::CleanUp(int) {
     entries_.clear();
     entries_.shrink_to_fit();
+    RebuildIdIndex();
+    freeFrom_ = 0;
     network_ = nullptr;
     growBy_ = kDefaultGrowBy;
     return CheckReadiness(0);
@@ -108,8 +118,10 @@ int KVR_submodelHandler::CreateMainSubmodel() {
     main.submodel.reset(new (std::nothrow) KVR_submodel);
     if (!main.submodel) {
         main.parent = kFreeEntry;
+        freeFrom_ = 0;
         return kOutOfMemory;
     }
+    main.submodel->FileUnder(this, 0);
     main.parent = kNoParent;
     std::string id = MakeDefaultId(0);
     int status = main.submodel->GetHeader().SetId(id.c_str());
@@ -135,8 +147,11 @@ int KVR_submodelHandler::Clear() {
     for (Entry& entry : entries_) {
         entry.submodel.reset();
         entry.parent = kFreeEntry;
+        entry.children = 0;
     }
+    freeFrom_ = 0;
     int status = CreateMainSubmodel();
+    RebuildIdIndex();
     CheckReadiness(0);
     return status;
 }
@@ -160,8 +175,12 @@ int KVR_submodelHandler::CopyFrom(const KVR_submodelHandler& other) {
             CleanUp(1);
             return kOutOfMemory;
         }
+        entries_[i].submodel->FileUnder(this, static_cast<int>(i));
         entries_[i].parent = source.parent;
+        entries_[i].children = source.children;
     }
+    RebuildIdIndex();
+    freeFrom_ = 0;
     CheckReadiness(0);
     return kNoError;
 }
@@ -181,7 +200,7 @@ bool KVR_submodelHandler::IsUsedIndex(int i) const {
 int KVR_submodelHandler::AddIndex(int parentIndex, const char* id) {
     if (!IsReady()) return kNotReady;
     if (!IsUsedIndex(parentIndex)) return kOutOfRange;
-    if (id && IdExists(id) == 1) return kOutOfRange;
+    if (id && !MayTakeId(-1, id)) return kOutOfRange;
     int index = FindFreeEntry();
     if (index < 0) index = GetNumberOfEntries();
     // Entry 0 is the main submodel; the others are bounded so that every handle stays apart.
@@ -193,7 +212,10 @@ int KVR_submodelHandler::AddIndex(int parentIndex, const char* id) {
     Entry& entry = entries_[index];
     entry.submodel.reset(new (std::nothrow) KVR_submodel);
     if (!entry.submodel) return kOutOfMemory;
+    entry.submodel->FileUnder(this, index);
     entry.parent = parentIndex;
+    entry.children = 0;
+    ++entries_[parentIndex].children;
     std::string defaultId;
     if (!id) {
         defaultId = MakeDefaultId(index);
@@ -236,19 +258,53 @@ int KVR_submodelHandler::GetNextIndex(int i) const {
     return kOutOfRange;
 }
 
+void KVR_submodelHandler::SyncIdIndex() const {
+    for (int i : pendingIds_) idIndex_.Set(i, IsUsedIndex(i) ? entries_[i].submodel->GetId() : nullptr);
+    pendingIds_.clear();
+}
+
+void KVR_submodelHandler::RebuildIdIndex() const {
+    pendingIds_.clear();
+    idIndex_.Clear();
+    for (int i = 0; i < GetNumberOfEntries(); ++i)
+        if (IsUsedIndex(i)) idIndex_.Set(i, entries_[i].submodel->GetId());
+}
+
+int KVR_submodelHandler::LookUp(const char* id) const {
+    SyncIdIndex();
+    int i = idIndex_.Lowest(id);
+    if (i < 0) return -1;
+    const char* own = IsUsedIndex(i) ? entries_[i].submodel->GetId() : nullptr;
+    if (own && std::strcmp(own, id) == 0) return i;
+    // An identifier changed without a word (a header cleaned up directly): file every entry
+    // anew and answer from the fresh index.
+    RebuildIdIndex();
+    return idIndex_.Lowest(id);
+}
+
 int KVR_submodelHandler::FindIndex(const char* id) const {
     if (!IsReady()) return kNotReady;
     if (!id) return kOutOfRange;
-    for (int i = 0; i < GetNumberOfEntries(); ++i) {
-        const char* own = IsUsedIndex(i) ? entries_[i].submodel->GetId() : nullptr;
-        if (own && std::strcmp(own, id) == 0) return i;
-    }
-    return kOutOfRange;
+    int i = LookUp(id);
+    return i >= 0 ? i : kOutOfRange;
 }
 
 int KVR_submodelHandler::IdExists(const char* id) const {
     if (!IsReady()) return kNotReady;
     return id && FindIndex(id) >= 0 ? 1 : 0;
+}
+
+bool KVR_submodelHandler::MayTakeId(int index, const char* id) const {
+    if (!IsReady() || !id) return true;
+    const int holder = LookUp(id);
+    if (holder >= 0 && holder != index) return false;
+    return index == 0 || !network_ || network_->FindNode(id) < 0;
+}
+
+bool KVR_submodelHandler::NamesOtherSubmodel(const char* id) const {
+    if (!IsReady() || !id) return false;
+    const int i = LookUp(id);
+    return i > 0 || (i == 0 && idIndex_.UsedByOther(id, 0));
 }
 
 std::string KVR_submodelHandler::MakeDefaultId(int start) const {
@@ -327,14 +383,23 @@ int KVR_submodelHandler::MoveIndex(int i, int newParent) {
     if (!IsReady()) return kNotReady;
     if (!IsUsedIndex(i) || !IsUsedIndex(newParent)) return kOutOfRange;
     if (Parent(i) == kNoParent || newParent == i) return kOutOfRange;
-    if (IsDescendant(newParent, i) == 1) return kOutOfRange;
+    if (entries_[i].children > 0 && IsDescendant(newParent, i) == 1) return kOutOfRange;
+    if (IsUsedIndex(Parent(i))) --entries_[Parent(i)].children;
     entries_[i].parent = newParent;
+    ++entries_[newParent].children;
     return kNoError;
 }
 
 int KVR_submodelHandler::FindFreeEntry() const {
-    for (int i = 0; i < GetNumberOfEntries(); ++i)
-        if (!entries_[i].submodel) return i;
+    // Entries are freed only wholesale (Clear, CleanUp, CopyFrom), which start the search
+    // over, so each entry is passed once between them.
+    for (int i = freeFrom_; i < GetNumberOfEntries(); ++i) {
+        if (!entries_[i].submodel) {
+            freeFrom_ = i;
+            return i;
+        }
+    }
+    freeFrom_ = GetNumberOfEntries();
     return kOutOfRange;
 }
 

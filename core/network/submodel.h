@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/id_index.h"
 #include "core/base/int_array.h"
 #include "core/base/limits.h"
 #include "core/base/object.h"
@@ -17,8 +18,11 @@
 #include "core/records/text_box_list.h"
 
 class KVR_network;
+class KVR_submodelHandler;
 
-class KVR_submodel : public KVR_object {
+// A submodel owns its header's identifier changes: it passes each one on to the handler that
+// holds it, whose index of identifiers must follow.
+class KVR_submodel : public KVR_object, private KVR_headerOwner {
   public:
     KVR_submodel();
     // Defaults, then CopyFrom: the text boxes are not copied.
@@ -48,7 +52,17 @@ class KVR_submodel : public KVR_object {
     const KVR_textBoxList& GetTextBoxes() const { return textBoxes_; }
 
   private:
+    friend class KVR_submodelHandler;
+    bool AgreesToIdChange(const char* oldId, const char* newId) override;
+    // The handler and entry this submodel is filed under; null while it is held by none.
+    void FileUnder(const KVR_submodelHandler* handler, int index) {
+        handler_ = handler;
+        index_ = index;
+    }
+
     KVR_header header_;
+    const KVR_submodelHandler* handler_ = nullptr;
+    int index_ = -1;
     KVR_screenInfo screenInfo_;  // the look of the submodel's box inside its parent
     KVR_rectangle windowPosition_;
     int backgroundColor_ = KVR_screenInfo::kUnset;
@@ -104,9 +118,18 @@ class KVR_submodelHandler : public KVR_object {
     int GetFirstSubmodel() const { return HandleOf(GetFirstIndex()); }
     int GetNextIndex(int i) const;
     int GetNextSubmodel(int handle) const { return HandleOf(GetNextIndex(IndexOf(handle))); }
+    // Through an index of identifiers: constant time however many submodels there are.
     int FindIndex(const char* id) const;
     int FindSubmodel(const char* id) const { return HandleOf(FindIndex(id)); }
     int IdExists(const char* id) const;
+    // Whether a submodel other than the main one has the identifier. The main submodel's
+    // identifier is the network's own, which a node may share: node identifiers and those of
+    // the other submodels form one name space, the network's stands apart.
+    bool NamesOtherSubmodel(const char* id) const;
+    // Whether the submodel at index (-1: a new one) may take the identifier: no other
+    // submodel has it and, unless it is the main submodel, whose identifier is the network's,
+    // no node has it either. A file written from the network then reads back whole.
+    bool MayTakeId(int index, const char* id) const;
     // "Sub" followed by the first number from start on that no submodel uses.
     std::string MakeDefaultId(int start) const;
     // The same into out, which must hold kDefaultIdBufferSize bytes.
@@ -136,17 +159,31 @@ class KVR_submodelHandler : public KVR_object {
     const KVR_screenInfo& GetDefaultSubmodelScreenInfo() const { return defaultSubmodelScreen_; }
 
   private:
+    friend class KVR_submodel;
     struct Entry {
         std::unique_ptr<KVR_submodel> submodel;  // null for a free entry
         int parent = kFreeEntry;
+        int children = 0;  // entries whose parent this is: a move under a childless
+                           // submodel needs no walk up the tree to rule out a loop
     };
 
     bool IsUsedIndex(int i) const;
     int Parent(int i) const { return entries_[i].parent; }
+    // The identifier index: an entry whose identifier changes is noted and filed anew at the
+    // next lookup (its header tells before it stores the new text); the whole index is made
+    // again whenever the entries change wholesale.
+    void NoteIdChange(int index) const { pendingIds_.push_back(index); }
+    void SyncIdIndex() const;
+    void RebuildIdIndex() const;
+    // The lowest entry filed under id, checked against the entry itself; -1 when none.
+    int LookUp(const char* id) const;
 
     std::vector<Entry> entries_;  // empty only when the handler is cleaned up
     KVR_network* network_ = nullptr;
     int growBy_ = kDefaultGrowBy;
     KVR_screenInfo defaultNodeScreen_;
     KVR_screenInfo defaultSubmodelScreen_;
+    mutable KVR_idIndex idIndex_;
+    mutable std::vector<int> pendingIds_;
+    mutable int freeFrom_ = 0;  // every entry below it is used
 };

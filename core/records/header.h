@@ -53,5 +53,5 @@ class KVR_header : public KVR_object {
     OwnedText id_;
     OwnedText name_;
     OwnedText comment_;
-    KVR_headerOwner* owner_ = nullptr;  // not owned; null for submodel and network headers
+    KVR_headerOwner* owner_ = nullptr;  // not owned: the node or submodel of the header
 };

@@ -122,7 +122,9 @@ void KVR_Dmatrix::CleanUp() {
 }
 
 namespace {
-KVR_Dmatrix::GrowthBudget* activeBudget = nullptr;
+// The innermost budget of the calling thread. A budget is the state of one read, which runs
+// on one thread: a read on another thread neither draws on it nor sees it end.
+thread_local KVR_Dmatrix::GrowthBudget* activeBudget = nullptr;
 }  // namespace
 
 KVR_Dmatrix::GrowthBudget::GrowthBudget(long long cells)

@@ -19,7 +19,8 @@ class KVR_Dmatrix {
     // under it, so a read puts every table it builds under one budget sized from the file.
     // Each shape change that allocates (Setup, AddDimension, AddOutcome, ResizeDimension)
     // charges its new cell count; past the budget it answers kOutOfMemory and changes
-    // nothing. Budgets nest, the innermost one counts; like the engine, not thread-safe.
+    // nothing. Budgets nest, the innermost one counts. A budget holds for the thread that made
+    // it only, so reads on two threads each keep their own.
     class GrowthBudget {
       public:
         explicit GrowthBudget(long long cells);

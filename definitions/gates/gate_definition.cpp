@@ -1,6 +1,7 @@
 #include "definitions/gates/gate_definition.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "core/base/status_codes.h"
 #include "core/network/network.h"
@@ -41,6 +42,10 @@ int KVR_gateDefinition::NumberOfNodeParents() const {
 }
 
 KVR_idArray* KVR_gateDefinition::TrueFalse(KVR_idArray& list) {
+    // The lists are shared by every gate of every network, on whichever thread asks first;
+    // nobody holds a list before this returns, so filling it under the lock is enough.
+    static std::mutex filling;
+    std::lock_guard<std::mutex> lock(filling);
     if (list.NumItems() == 0) {
         list.Add("True");
         list.Add("False");

@@ -186,7 +186,8 @@ int KVR_lexicalAnalizer::ReadNextLine() {
                 kFileIoFailed,
                 LineMessage("ERROR: Line %d : LINE TOO LONG", input_.GetLine() + 1).c_str());
         else
-            KVR_errorLog::Instance()->ReportError(kFileIoFailed);
+            KVR_errorLog::Instance()->ReportError(
+                kFileIoFailed, ("ERROR: Reading " + input_.DescribeFailure()).c_str());
         line_.clear();
     }
     return status;

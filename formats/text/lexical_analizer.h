@@ -9,6 +9,7 @@
 
 #include "core/base/limits.h"
 #include "core/base/object.h"
+#include "core/base/status_codes.h"
 #include "formats/text/text_file.h"
 
 // A token as the speakers see it. A fresh token's text lives in the analyser and stays valid
@@ -65,6 +66,14 @@ class KVR_lexicalAnalizer : public KVR_object {
     // holds at most kMaxBlanks characters (kOutOfRange beyond). Strings never skip them.
     int AppendBlanks(const char* characters);
     const std::string& GetBlanks() const { return blanks_; }
+
+    // Whether the analyser logged a failure it answers itself (an unknown character, an
+    // overlong line or token, a file or comment cut off, an unreadable file), so that a reader
+    // meeting it adds no message of its own that would bury the analyser's.
+    static bool ReportsOwnFailure(int status) {
+        return status == kLexicalError || status == kUnexpectedEndOfFile ||
+               status == kFileIoFailed;
+    }
 
     static int CharClass(unsigned char c);
     static int TokenKindOfState(int state);

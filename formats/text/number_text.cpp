@@ -126,6 +126,12 @@ std::string FixedEight(double x) {
     return std::string(buffer, r.ptr);
 }
 
+std::string Shortest(double x) {
+    char buffer[64];
+    std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, x);
+    return std::string(buffer, r.ptr);
+}
+
 }  // namespace
 
 int KVR_FormatDouble(double x, std::string& text) {
@@ -138,11 +144,13 @@ int KVR_FormatDouble(double x, std::string& text) {
     } else if (!std::isfinite(x)) {
         text = std::isnan(x) ? "nan" : (x > 0 ? "inf" : "-inf");
     } else {
-        // Printed, read back and printed again, so that what is written is exactly what a
-        // reader of the text will see.
+        // Eight decimals where they read back as this very double; otherwise (small
+        // probabilities, computed ones) the shortest text that does, so a model written and
+        // read again holds the same numbers.
+        text = FixedEight(x);
         double back = 0.0;
-        KVR_ParseDouble(FixedEight(x).c_str(), back);
-        text = FixedEight(back);
+        KVR_ParseDouble(text.c_str(), back);
+        if (back != x) text = Shortest(x);
     }
     return kNoError;
 }

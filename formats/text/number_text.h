@@ -20,7 +20,9 @@ constexpr double kNotApplicableDouble = 4 * DBL_MIN;
 int KVR_ParseDouble(const char* text, double& out);
 
 // The special doubles as "0.0E-2", "0.0E-3", "0.0E-4"; any other value as "%.8f" would print
-// it. Non-finite values, which no reader accepts back, are written "inf", "-inf" or "nan".
+// it when that text reads back as the same double, else in the shortest form that does
+// ("1.543138e-05", "0.30000000000000004"). Non-finite values, which no reader accepts back,
+// are written "inf", "-inf" or "nan".
 int KVR_FormatDouble(double x, std::string& text);
 
 // The decimal integer at the start of the text (leading blanks and a sign accepted), 0 when

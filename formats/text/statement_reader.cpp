@@ -36,7 +36,9 @@ int StatementReader::SkipStatement() {
     long long depth = 0;  // the input decides how deep: no recursion, no overflow
     while (true) {
         if (int status = lexer_->NextToken(token_))
-            return KVR_errorLog::Instance()->ReportError(status);
+            return KVR_lexicalAnalizer::ReportsOwnFailure(status)
+                       ? status
+                       : KVR_errorLog::Instance()->ReportError(status);
         if (IsPunctuator(token_, '{')) {
             ++depth;
         } else if (IsPunctuator(token_, '}')) {
@@ -54,7 +56,9 @@ int StatementReader::SkipPastClosingBrace() {
     long long depth = 1;
     while (depth > 0) {
         if (int status = lexer_->NextToken(token_))
-            return KVR_errorLog::Instance()->ReportError(status);
+            return KVR_lexicalAnalizer::ReportsOwnFailure(status)
+                       ? status
+                       : KVR_errorLog::Instance()->ReportError(status);
         if (IsPunctuator(token_, '{')) ++depth;
         if (IsPunctuator(token_, '}')) --depth;
         lexer_->Consume();

@@ -2,6 +2,9 @@
 // output column, an indentation and a line width, and breaks long lines at blanks, ending each
 // broken line with a continuation string; read, it hands out whole lines and counts them for
 // the line numbers of error messages.
+// A file written goes to a temporary file beside its target and replaces the target only when
+// Close finds every write done: a failed or interrupted write leaves the previous file as it
+// was. Only regular files are read, so a FIFO or a device never blocks a read.
 #pragma once
 
 #include <cstddef>
@@ -27,10 +30,28 @@ class KVR_textFile : public KVR_object {
 
     // kReadMode or kWriteMode. Files are opened as bytes: a CR LF line end is read as one
     // newline on every platform (a lone CR stays), and a newline is written as LF. A file that
-    // is already open is closed first.
+    // is already open is closed first. A failure is logged as "OPEN FILE FAILED: " with the
+    // path and the system's reason; a path that names no regular file is refused for reading.
+    // For writing, the text goes to a new hidden file ".<name>.<unique>.tmp" in the target's
+    // directory (of a symbolic link: its target's), whose extension no format claims, so one
+    // left by a killed process is never read as a model. A target that is a device (such as
+    // /dev/null) is written in place, since it cannot be replaced.
     int Open(const char* path, int mode);
-    void Close();
+    // Written: flushes, syncs and closes the temporary file and renames it over the target,
+    // unless a write failed, then removes it. kFileIoFailed, logged with the path and the
+    // system's reason ("ERROR: Writing '<path>' failed: <reason>"), when anything failed.
+    // Read: closes. Closed already: kNoError.
+    int Close();
+    // Closes a written file without replacing its target; the writer found its own fault.
+    void Discard();
     bool IsOpen() const { return file_ != nullptr; }
+    // A write since Open failed (or a writer refused a text, see Refuse).
+    bool HasFailed() const { return failed_; }
+    // "'<path>': <the system's reason>" of the first failure, for a reader's message.
+    std::string DescribeFailure() const;
+    // Marks the output failed for a reason of the writer's own, logged with the path; Close
+    // then answers kFileIoFailed and keeps the target as it was.
+    void Refuse(int code, const std::string& reason);
 
     // At most size - 1 characters up to and including the next newline, terminated; a longer
     // line arrives in pieces.
@@ -67,8 +88,22 @@ class KVR_textFile : public KVR_object {
     int Emit(const std::string& out);
     // One character of input with CR LF turned into LF; EOF at the end.
     int GetChar();
+    int OpenForReading(const char* path);
+    int OpenForWriting(const char* path);
+    // Notes the first failure of the file and its reason (errno, or 0 for a refusal).
+    void Fail(int error);
+    // "OPEN FILE FAILED: '<path>': <reason>", logged with kFileIoFailed.
+    int ReportOpenFailure(const char* path, const std::string& reason);
+    // Closes the stream; the system's error of the close, or 0.
+    int CloseStream();
 
     std::FILE* file_ = nullptr;
+    int mode_ = 0;
+    std::string path_;       // as the caller named it, for messages
+    std::string tempPath_;   // the file written in place of the target; empty: in place
+    std::string finalPath_;  // what the temporary file replaces
+    bool failed_ = false;
+    int error_ = 0;  // errno of the first failure; 0 with failed_: a refusal, already logged
     int status_;
     int line_ = 0;
     int width_ = 70;

@@ -114,9 +114,13 @@ int KVR_textSections::WriteUserProperties(const KVR_userProperties& properties) 
 void KVR_textSections::WriteQuotedPair(const char* name, const char* value, int escape) {
     WriteAtLineStart("\"", 0);
     WriteText(name ? name : "", escape);
-    Wrapped("\" = \"");
+    // The closing quotes are never broken from their texts: a break there would fall inside
+    // the string and be read back as part of it.
+    Plain("\"");
+    Wrapped(" = \"");
     WriteText(value ? value : "", escape);
-    Wrapped("\";\n");
+    Plain("\"");
+    Wrapped(";\n");
 }
 
 int KVR_textSections::WritePairs(const KVR_userProperties& properties) {

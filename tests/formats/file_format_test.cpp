@@ -135,7 +135,7 @@ TEST(SpeakerRoundTrip, FieldsListsAndBlocksAreWrittenAndReadBack) {
               "  its blanks\";\n"
               "  STATES = (low, medium, high);\n"
               "  NOTES = (\"first note\", \"line\\nbreak\");\n"
-              "  VALUES = (0.25000000, 0.0E-2, -0.33333333);\n"
+              "  VALUES = (0.25000000, 0.0E-2, -0.3333333333333333);\n"
               "  SIZES = (2, -7);\n"
               " };\n");
 
@@ -151,7 +151,7 @@ TEST(SpeakerRoundTrip, FieldsListsAndBlocksAreWrittenAndReadBack) {
     EXPECT_STREQ(r.notes[1], "line\nbreak");
     ASSERT_EQ(r.values.NumItems(), 3);
     EXPECT_EQ(r.values[1], kUndefinedDouble);
-    EXPECT_EQ(r.values[2], -0.33333333);
+    EXPECT_EQ(r.values[2], -1.0 / 3);  // the same double back
     ASSERT_EQ(r.sizes.NumItems(), 2);
     EXPECT_EQ(r.sizes[1], -7);
 }
@@ -373,10 +373,10 @@ TEST(SpeakerWriting, FieldsFollowTheIndentationAndEndTheirLine) {
         {"string list item at the line end moves to the next line",
          [&](TestSpeaker& s) { s.WriteStringList(three, 0); },
          "(\"aaa\", \"" + std::string(58, 'b') + "\",\n\"c\")"},
-        {"long value is cut",
+        {"long value is written whole",
          [&](TestSpeaker& s) { s.WriteStringField("V", longValue.c_str(), 0, 0); },
          // Past the width, the wrapped ";" finds no character to break at and starts a line.
-         "V = " + std::string(10210, 'v') + "\n;\n"},
+         "V = " + longValue + "\n;\n"},
         {"block end closes two levels",
          [](TestSpeaker& s) {
              s.WriteBlockStart("B");

@@ -13,8 +13,10 @@ class LogWatch {
     std::vector<std::string> Lines() const {
         std::vector<std::string> lines;
         KVR_errorLog* log = KVR_errorLog::Instance();
-        for (int i = start_; i < log->GetNumberOfMessages(); ++i)
-            lines.push_back(std::to_string(log->GetCode(i)) + " " + log->GetMessage(i));
+        for (int i = start_; i < log->GetNumberOfMessages(); ++i) {
+            const char* message = log->GetMessage(i);  // null once the log has dropped it
+            lines.push_back(std::to_string(log->GetCode(i)) + " " + (message ? message : "?"));
+        }
         return lines;
     }
 

@@ -331,7 +331,13 @@ int KVR_kvrSpeaker::ReadNode() {
         message_ = "ERROR: Couldn't Create Node (\"" + id + "\")";
         return ReportError(handle, message_.c_str());
     }
-    if (ExpectToken(Lex::kPunctuator, "{")) return kSyntaxError;
+    if (int status = ExpectToken(Lex::kPunctuator, "{")) {
+        // Whatever stands between the identifier and the block (a stray word, a NUL byte
+        // read as a separator) costs the node; the user learns where.
+        network_->DeleteNode(handle);
+        if (Lex::ReportsOwnFailure(status)) return status;
+        return ReportAtToken(("'{' expected: node \"" + id + "\" dropped").c_str());
+    }
     outcomeDocumentIndex_ = 0;
     return ReadStatements([this, handle] { return ReadNodeStatement(handle); });
 }

@@ -34,9 +34,13 @@ const char* IdOr(const char* id, const char* placeholder) {
 int KVR_kvrSpeaker::WriteFile(const char* path) {
     if (!network_) return kOutOfRange;
     if (int status = output_.Open(path, KVR_textFile::kWriteMode)) return status;
+    // Only a network written whole replaces the file; the text file tells of failed writes.
     int status = WriteNet();
-    output_.Close();
-    return status;
+    if (status) {
+        output_.Discard();
+        return status;
+    }
+    return output_.Close();
 }
 
 // A named block: "WORD id" at the current level, "{" one level deeper, its statements two.

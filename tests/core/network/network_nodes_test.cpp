@@ -87,7 +87,10 @@ TEST_F(NodeTableTest, IdentifiersAreUniqueAcrossNodesAndSubmodels) {
 
     ASSERT_GE(net.GetSubmodelHandler()->AddSubmodel(KVR_network::kMainSubmodel, "Weather"), 0);
     EXPECT_EQ(kOutOfRange, Add("Weather"));
-    EXPECT_EQ(kOutOfRange, Add("Unnamed"));  // the main submodel's identifier
+    // The network's own identifier (its main submodel's) stands apart: a node may share it,
+    // as in "net asia { node asia ... }".
+    EXPECT_EQ(0, net.IdInUse(net.Header()->GetId(), -1));
+    EXPECT_GE(Add(net.Header()->GetId()), 0);
     EXPECT_EQ(1, net.IdInUse("Weather", -1));
     EXPECT_EQ(1, net.IdInUse("Rain", -1));
     EXPECT_EQ(0, net.IdInUse("Rain", 0));

@@ -262,3 +262,68 @@ TEST(SubmodelHandles, TheTableStopsBeforeHandlesWouldRepeat) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SmallTree, LookupsFollowIdentifierChangesAndCopies) {
+    // Changed through the submodel's own header: the handler hears of it.
+    ASSERT_EQ(handler.GetSubmodel(r)->GetHeader().SetId("Renamed"), 0);
+    EXPECT_EQ(handler.FindSubmodel("R"), kOutOfRange);
+    EXPECT_EQ(handler.FindSubmodel("Renamed"), r);
+    // Cleaned up behind its back: the stale entry is noticed.
+    handler.GetSubmodel(s)->GetHeader().CleanUp(0);
+    EXPECT_EQ(handler.FindSubmodel("S"), kOutOfRange);
+    EXPECT_EQ(handler.AddSubmodel(kMain, "S"), s + 1);
+
+    KVR_submodelHandler copy;
+    ASSERT_EQ(copy.CopyFrom(handler), 0);
+    copy.SetNetwork(&network);
+    EXPECT_EQ(copy.FindSubmodel("Renamed"), r);
+    ASSERT_EQ(copy.GetSubmodel(p)->GetHeader().SetId("Moved"), 0);
+    EXPECT_EQ(copy.FindSubmodel("Moved"), p);
+    EXPECT_EQ(handler.FindSubmodel("P"), p);  // the original keeps its own
+    EXPECT_EQ(handler.FindSubmodel("Moved"), kOutOfRange);
+}
+
+TEST_F(SmallTree, TheNetworksOwnIdentifierIsApartFromTheOtherSubmodels) {
+    handler.GetSubmodel(kMain)->GetHeader().SetId("asia");
+    EXPECT_EQ(handler.IdExists("asia"), 1);  // still no second submodel of that name
+    EXPECT_EQ(handler.AddSubmodel(kMain, "asia"), kOutOfRange);
+    EXPECT_FALSE(handler.NamesOtherSubmodel("asia"));
+    EXPECT_TRUE(handler.NamesOtherSubmodel("P"));
+    EXPECT_FALSE(handler.NamesOtherSubmodel("nobody"));
+}
+
+TEST(SubmodelIdentifiers, ShareOneNameSpaceWithNodesFromBothSides) {
+    KVR_network net;
+    KVR_submodelHandler& handler = *net.GetSubmodelHandler();
+    ASSERT_GE(net.AddNode(0, "Rain"), 0);
+    const int p = handler.AddSubmodel(kMain, "P");
+    ASSERT_GE(p, 0);
+    EXPECT_EQ(handler.AddSubmodel(kMain, "Rain"), kOutOfRange);
+    // Through the header as well: neither a node's nor another submodel's identifier.
+    EXPECT_EQ(handler.GetSubmodel(p)->GetHeader().SetId("Rain"), kIllegalIdentifier);
+    ASSERT_GE(handler.AddSubmodel(kMain, "Q"), 0);
+    EXPECT_EQ(handler.GetSubmodel(p)->GetHeader().SetId("Q"), kIllegalIdentifier);
+    EXPECT_STREQ(handler.GetSubmodel(p)->GetId(), "P");
+    // The network's own identifier may be a node's, not another submodel's.
+    EXPECT_EQ(net.Header()->SetId("Rain"), kNoError);
+    EXPECT_EQ(net.Header()->SetId("Q"), kIllegalIdentifier);
+}
+
+TEST_F(SubmodelTree, ManySubmodelsAreAddedAndMovedByIdentifier) {
+    constexpr int kCount = 16000;
+    int previous = kMain;
+    for (int i = 0; i < kCount; ++i) {
+        const int h = handler.AddSubmodel(kMain, ("S" + std::to_string(i)).c_str());
+        ASSERT_GE(h, 0) << i;
+        ASSERT_EQ(handler.MoveSubmodel(h, previous), 0) << i;
+        previous = h;
+    }
+    EXPECT_EQ(handler.FindSubmodel("S0"), kMain + 1);
+    EXPECT_EQ(handler.GetParent(handler.FindSubmodel("S15999")), handler.FindSubmodel("S15998"));
+    // The deepest one cannot take in its own ancestor.
+    EXPECT_EQ(handler.MoveSubmodel(handler.FindSubmodel("S0"), previous), kOutOfRange);
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <initializer_list>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -772,6 +773,20 @@ TEST(DmatrixGrowthBudget, ShapeChangesDrawOnTheInnermostBudget) {
         EXPECT_EQ(outer.Remaining(), 4);
     }
     EXPECT_EQ(m.AddDimension(0, 1000), 0);  // no budget in force
+}
+
+TEST(DmatrixGrowthBudget, HoldsOnlyForTheThreadThatMadeIt) {
+    int sizes[] = {4, 4};
+    KVR_Dmatrix::GrowthBudget tight(10);
+    int otherThread = -1;
+    std::thread([&] {
+        KVR_Dmatrix m;
+        otherThread = m.Setup(sizes, 2);  // 16 cells, under no budget on this thread
+    }).join();
+    EXPECT_EQ(otherThread, 0);
+    KVR_Dmatrix m;
+    EXPECT_EQ(m.Setup(sizes, 2), kOutOfMemory);
+    EXPECT_EQ(tight.Remaining(), 10);
 }
 
 }  // namespace

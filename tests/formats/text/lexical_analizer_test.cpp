@@ -129,7 +129,8 @@ TEST(LexerErrors, IllegalCharacterIsMetAgainWhileCutOffInputStaysEnded) {
         EXPECT_EQ(std::string(token.text), "ab\x01");
     }
     EXPECT_EQ(KVR_lexicalAnalizer(1).OpenFile("/nonexistent/dir/x.kvr"), kFileIoFailed);
-    EXPECT_STREQ(KVR_errorLog::Instance()->GetLastMessage(), "OPEN FILE FAILED");
+    EXPECT_STREQ(KVR_errorLog::Instance()->GetLastMessage(),
+                 "OPEN FILE FAILED: '/nonexistent/dir/x.kvr': No such file or directory");
 
     path = WriteScratch("open.txt", "x \"open\n");
     ASSERT_EQ(lexer.OpenFile(path.c_str()), 0);

@@ -80,20 +80,35 @@ TEST(NumberText, ParseTakesTheLongestLeadingDecimalNumber) {
     }
 }
 
-TEST(NumberText, FormatWritesEightDecimals) {
+TEST(NumberText, FormatWritesEightDecimalsWhereTheyReadBackElseTheShortestExactText) {
     struct Case {
         double value;
         const char* text;
     };
     const Case cases[] = {
-        {0.5, "0.50000000"},     {-0.125, "-0.12500000"}, {1.0 / 3, "0.33333333"},
-        {2.0 / 3, "0.66666667"}, {1e-9, "0.00000000"},    {123456789.0, "123456789.00000000"},
-        {0.0, "0.00000000"},     {HUGE_VAL, "inf"},       {std::nan(""), "nan"},
+        {0.5, "0.50000000"},
+        {-0.125, "-0.12500000"},
+        {0.25, "0.25000000"},
+        {123456789.0, "123456789.00000000"},
+        {0.0, "0.00000000"},
+        {1e20, "100000000000000000000.00000000"},
+        {1.0 / 3, "0.3333333333333333"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1.543138e-05, "1.543138e-05"},
+        {1e-9, "1e-09"},
+        {4.9e-324, "5e-324"},
+        {HUGE_VAL, "inf"},
+        {std::nan(""), "nan"},
     };
     for (const Case& c : cases) {
         std::string text;
         EXPECT_EQ(KVR_FormatDouble(c.value, text), 0);
         EXPECT_EQ(text, c.text);
+        double back = 0;
+        KVR_ParseDouble(text.c_str(), back);
+        if (std::isfinite(c.value)) {
+            EXPECT_EQ(back, c.value) << text;
+        }
     }
     std::string text;
     KVR_FormatInt(-42, text);

@@ -19,6 +19,7 @@ std::string Written(const std::function<void(KVR_textFile&)>& write) {
         KVR_textFile file;
         EXPECT_EQ(file.Open(path.c_str(), KVR_textFile::kWriteMode), 0);
         write(file);
+        EXPECT_EQ(file.Close(), 0);
     }
     return ReadWhole(path);
 }
@@ -119,7 +120,8 @@ TEST(TextFileStatus, ClosedFilesRefuseAndBadOpensAreLogged) {
     EXPECT_EQ(file.Open(ScratchPath("x").c_str(), 7), kFileIoFailed);
     EXPECT_EQ(KVR_errorLog::Instance()->GetNumberOfMessages(), logged);
     EXPECT_EQ(file.Open("/nonexistent/dir/x", KVR_textFile::kReadMode), kFileIoFailed);
-    EXPECT_STREQ(KVR_errorLog::Instance()->GetLastMessage(), "OPEN FILE FAILED");
+    EXPECT_STREQ(KVR_errorLog::Instance()->GetLastMessage(),
+                 "OPEN FILE FAILED: '/nonexistent/dir/x': No such file or directory");
     EXPECT_EQ(KVR_errorLog::Instance()->GetCode(logged), kFileIoFailed);
 }
 

@@ -7,6 +7,7 @@
 #include "core/base/double_array.h"
 #include "core/base/error_log.h"
 #include "core/base/int_array.h"
+#include "core/base/limits.h"
 #include "core/base/status_codes.h"
 #include "core/network/network.h"
 #include "core/network/submodel.h"
@@ -23,6 +24,7 @@
 #include "definitions/tables/cpt.h"
 #include "formats/format_table.h"
 #include "formats/text/kvr/kvr_speaker.h"
+#include "formats/text/lexical_analizer.h"
 #include "tests/support/log_watch.h"
 #include "tests/support/model_path.h"
 #include "tests/support/scratch_file.h"
@@ -224,6 +226,58 @@ TEST_F(KvrReader, TokenOfAnyLengthGivesOneBoundedMessage) {
     const std::string line = watch.Lines()[0];
     EXPECT_EQ(line.rfind("-127 (line 1) : ERROR: 'WWWW", 0), 0u);
     EXPECT_LE(line.size(), KVR_errorLog::kMaxMessageLength + 5);
+}
+
+TEST_F(KvrReader, MessagesSayWhatWentWrongAndWhere) {
+    const std::string tooLong(KVR_lexicalAnalizer::kMaxTokenLength + 10, 'x');
+    struct Case {
+        const char* name;
+        std::string text;
+        int nodes;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"stray word before the node's brace",
+         "net n {\n node A junk\n { TYPE = CPT; };\n node B { TYPE = CPT; };\n};",
+         1,
+         {"-127 (line 2) : ERROR: 'junk' : '{' expected: node \"A\" dropped"}},
+        {"NUL byte in the node header",
+         std::string("net n {\n node Ab") + '\0' + "cd { TYPE = CPT; };\n node B { TYPE = CPT; };\n};",
+         1,
+         {"-127 (line 2) : ERROR: 'cd' : '{' expected: node \"Ab\" dropped"}},
+        // The analyser's own message stays the last word, not a fixed text after it.
+        {"overlong identifier", "net n {\n node " + tooLong + " { TYPE = CPT; };\n};", 0,
+         {"-126 ERROR: Line 2 : TOKEN TOO LONG"}},
+        {"overlong string",
+         "net n {\n node A { TYPE = CPT; HEADER = { NAME = \"" + tooLong + "\"; }; };\n};", 1,
+         {"-126 ERROR: Line 2 : TOKEN TOO LONG"}},
+    };
+    for (const Case& c : cases) {
+        KVR_network net;
+        LogWatch watch;
+        net.ReadFile(WriteScratch("case.kvr", c.text).c_str(), kFormatKvr, nullptr);
+        EXPECT_EQ(net.GetNumberOfNodes(), c.nodes) << c.name;
+        EXPECT_EQ(watch.Lines(), c.lines) << c.name;
+    }
+}
+
+TEST_F(KvrReader, AFileWithAnErrorOnEveryLineLogsABoundedNumberOfMessages) {
+    std::string text = "net n {\n";
+    for (int i = 0; i < 2000; ++i) text += " BOGUS" + std::to_string(i) + " = 1;\n";
+    text += "};\n";
+    const std::string path = WriteScratch("noisy.kvr", text);
+    for (int read = 0; read < 3; ++read) {
+        LogWatch watch;
+        KVR_network net;
+        ASSERT_EQ(net.ReadFile(path.c_str(), kFormatKvr, nullptr), 0);
+        const std::vector<std::string> lines = watch.Lines();
+        ASSERT_EQ(lines.size(), static_cast<size_t>(vorne::kMaxMessagesPerRead) + 1);
+        EXPECT_EQ(lines[0], "-127 (line 2) : ERROR: 'BOGUS0' : Unknown Net Statement");
+        EXPECT_EQ(lines.back(), "-127 ERROR: " + std::to_string(2000 - vorne::kMaxMessagesPerRead) +
+                                    " more messages of this read were suppressed");
+    }
+    KVR_errorLog* log = KVR_errorLog::Instance();
+    EXPECT_LE(log->GetNumberOfMessages() - log->GetFirstKeptMessage(), vorne::kMaxLoggedMessages);
 }
 
 TEST_F(KvrReader, ManyNodesAndParentsLoad) {

@@ -13,7 +13,9 @@
 #include "core/node/node.h"
 #include "core/node/node_cost.h"
 #include "core/node/node_definition.h"
+#include "core/records/header.h"
 #include "core/records/node_info.h"
+#include "core/records/user_properties.h"
 #include "definitions/ci/noisy_max.h"
 #include "definitions/gates/cast.h"
 #include "definitions/gates/demorgan.h"
@@ -178,6 +180,63 @@ TEST(KvrRoundTrip, MixedNetworkReadsBackToTheSameModelAndText) {
     const std::string second = ScratchPath("second.kvr");
     ASSERT_EQ(back.WriteFile(second.c_str(), kFormatKvr, nullptr), 0);
     EXPECT_EQ(FirstDifference(ReadWhole(second), ReadWhole(first)), "");
+}
+
+TEST(KvrRoundTrip, ANodeNamedLikeItsNetworkAndTinyProbabilitiesComeBack) {
+    KVR_network net;
+    ASSERT_EQ(net.Header()->SetId("asia"), 0);
+    const int h = net.AddNode(KVR_cpt::kType, "asia");
+    ASSERT_GE(h, 0);
+    KVR_nodeDefinition* definition = net.GetNode(h)->GetDefinition();
+    ASSERT_EQ(definition->SetNumberOfOutcomes(Strings({"yes", "no", "maybe"})), 0);
+    const std::vector<double> numbers = {1.543138e-05, 3e-10, 1 - 1.543138e-05 - 3e-10};
+    ASSERT_EQ(definition->SetDefinitionItems(Doubles(numbers)), 0);
+    const std::string path = ScratchPath("asia.kvr");
+    ASSERT_EQ(net.WriteFile(path.c_str(), kFormatKvr, nullptr), 0);
+
+    const int messages = KVR_errorLog::Instance()->GetNumberOfMessages();
+    KVR_network back;
+    ASSERT_EQ(back.ReadFile(path.c_str(), kFormatKvr, nullptr), 0);
+    EXPECT_EQ(KVR_errorLog::Instance()->GetNumberOfMessages(), messages)
+        << KVR_errorLog::Instance()->GetLastMessage();
+    EXPECT_STREQ(back.Header()->GetId(), "asia");
+    ASSERT_NE(Definition(back, "asia"), nullptr);
+    EXPECT_EQ(Items(Definition(back, "asia")), numbers);
+}
+
+TEST(KvrRoundTrip, BlanksOfATextThatFallWhereALineBreaksComeBack) {
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "word" + std::string(static_cast<size_t>(1 + i % 7), ' ');
+    // A word longer than a line after the blanks: cut, not moved to the next line for ever.
+    text += std::string(200, 'y') + "  " + std::string(200, 'z');
+    KVR_network net;
+    ASSERT_EQ(net.Header()->SetComment(text.c_str()), 0);
+    const std::string path = ScratchPath("blanks.kvr");
+    ASSERT_EQ(net.WriteFile(path.c_str(), kFormatKvr, nullptr), 0);
+    KVR_network back;
+    ASSERT_EQ(back.ReadFile(path.c_str(), kFormatKvr, nullptr), 0);
+    EXPECT_EQ(std::string(back.Header()->GetComment()), text);
+}
+
+TEST(KvrRoundTrip, AClosingQuoteAtTheLineEndStaysOutsideTheText) {
+    // Lengths around the line width put each closing quote at the last column in turn.
+    for (size_t length = 40; length <= 80; ++length) {
+        const std::string text(length, 'q');
+        KVR_network net;
+        ASSERT_EQ(net.Header()->SetComment(text.c_str()), 0);
+        ASSERT_EQ(net.GetUserProperties().AddProperty("p", text.c_str()), 0);
+        // A name longer than a line stays one word.
+        const std::string name = "n" + std::string(length * 2, 'm');
+        ASSERT_EQ(net.GetUserProperties().AddProperty(name.c_str(), "v"), 0);
+        const std::string path = ScratchPath("quote.kvr");
+        ASSERT_EQ(net.WriteFile(path.c_str(), kFormatKvr, nullptr), 0);
+        KVR_network back;
+        ASSERT_EQ(back.ReadFile(path.c_str(), kFormatKvr, nullptr), 0);
+        EXPECT_EQ(std::string(back.Header()->GetComment()), text) << length;
+        ASSERT_EQ(back.GetUserProperties().GetNumberOfProperties(), 2);
+        EXPECT_EQ(std::string(back.GetUserProperties().GetPropertyValue(0)), text) << length;
+        EXPECT_EQ(std::string(back.GetUserProperties().GetPropertyName(1)), name) << length;
+    }
 }
 
 }  // namespace

@@ -45,6 +45,8 @@ public final class CaseRunner {
             command.addAll(List.of("-cp", classpath, "edu.zorl.belief.io.kvr.test.Scenario",
                     caseFile.toString(), fixtures, scratch.toString()));
             ProcessBuilder builder = new ProcessBuilder(command).redirectErrorStream(true);
+            // File names are UTF-8 for the Java side too, whatever the caller's locale.
+            builder.environment().put("LC_ALL", "C.UTF-8");
             Process child = builder.start();
             child.getOutputStream().close();
             byte[] output = readAll(child.getInputStream());
@@ -57,6 +59,13 @@ public final class CaseRunner {
             List<String> actual = Arrays.asList(text.split("\n", -1));
             if (!actual.isEmpty() && actual.get(actual.size() - 1).isEmpty()) {
                 actual = actual.subList(0, actual.size() - 1);
+            }
+            // A case that cannot run on this machine says so; CTest counts it as skipped.
+            for (String line : actual) {
+                if (line.startsWith("SKIPPED: ")) {
+                    System.out.println(line);
+                    return;
+                }
             }
             compare(expected(caseLines), actual, child.exitValue());
         } finally {

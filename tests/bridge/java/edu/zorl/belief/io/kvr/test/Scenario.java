@@ -2,15 +2,20 @@ package edu.zorl.belief.io.kvr.test;
 
 import edu.zorl.belief.io.kvr.VORNEReader;
 import java.io.BufferedReader;
+import java.io.ByteArrayOutputStream;
 import java.io.IOException;
+import java.io.OutputStream;
 import java.io.PrintStream;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.HashMap;
+import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
+import java.util.stream.Collectors;
+import java.util.stream.Stream;
 
 /**
  * Runs the steps of one case file against the library and writes the transcript: each step
@@ -25,20 +30,21 @@ public final class Scenario {
     private static final String[] UPDATE_ARGUMENTS = {"nodeIds", "probabilities",
         "netPropNames", "netPropValues", "nodePropNames", "nodePropValues", "diagnosisTypes"};
 
-    private final PrintStream out = System.out;
+    private final PrintStream out;
     private final String fixtures;
     private final String scratch;
     private VORNEReader reader;
     private RecordingReader recorder;
 
-    private Scenario(String fixtures, String scratch) {
+    private Scenario(String fixtures, String scratch, PrintStream out) {
         this.fixtures = fixtures;
         this.scratch = scratch;
+        this.out = out;
     }
 
     public static void main(String[] args) throws IOException {
         List<String> lines = Files.readAllLines(Path.of(args[0]), StandardCharsets.UTF_8);
-        new Scenario(args[1], args[2]).run(steps(lines));
+        new Scenario(args[1], args[2], System.out).run(steps(lines));
     }
 
     /** The step lines before "expect:", each with its indented argument lines. */
@@ -150,11 +156,127 @@ public final class Scenario {
                     ModelGenerator.write(Path.of(path(w[1])), Integer.parseInt(w[2]));
                 }
                 break;
+            case "threads":
+                // threads ROUNDS, then one step per indented line: each runs ROUNDS times in a
+                // thread of its own, all at once, each on a quiet reader of its own.
+                threads(Integer.parseInt(w[1]), step.subList(1, step.size()));
+                break;
+            case "mount":
+                mount(path(w[1]), w[2]);
+                break;
+            case "unmount":
+                command("umount", path(w[1]));
+                break;
+            case "fill":
+                fill(Path.of(path(w[1])));
+                break;
+            case "list":
+                list(Path.of(path(w[1])));
+                break;
             case "probe":
                 probe(w[1], step.get(0).substring(step.get(0).indexOf(w[1]) + w[1].length()));
                 break;
             default:
                 throw new IllegalArgumentException("unknown step " + w[0]);
+        }
+    }
+
+    /**
+     * Runs each line's step the given number of times, every line on a thread of its own, and
+     * then writes, per line, each distinct line of its output with how often it came.
+     */
+    private void threads(int rounds, List<String> lines) {
+        List<ByteArrayOutputStream> outputs = new ArrayList<>();
+        List<Thread> threads = new ArrayList<>();
+        for (String line : lines) {
+            ByteArrayOutputStream buffer = new ByteArrayOutputStream();
+            outputs.add(buffer);
+            Scenario worker = new Scenario(fixtures, scratch,
+                    new PrintStream(buffer, true, StandardCharsets.UTF_8));
+            worker.reader();
+            worker.recorder.setQuiet(true);
+            threads.add(new Thread(() -> {
+                for (int r = 0; r < rounds; r++) {
+                    try {
+                        worker.runStep(List.of(line));
+                    } catch (Throwable t) {
+                        worker.out.println("! " + t.getClass().getName() + ": " + t.getMessage());
+                    }
+                }
+            }));
+        }
+        threads.forEach(Thread::start);
+        for (Thread thread : threads) {
+            try {
+                thread.join();
+            } catch (InterruptedException e) {
+                throw new IllegalStateException(e);
+            }
+        }
+        for (int i = 0; i < lines.size(); i++) {
+            out.println("thread " + (i + 1) + ": " + lines.get(i));
+            Map<String, Integer> counts = new LinkedHashMap<>();
+            String text = outputs.get(i).toString(StandardCharsets.UTF_8);
+            for (String seen : text.split("\n")) {
+                if (!seen.isEmpty()) counts.merge(seen, 1, Integer::sum);
+            }
+            counts.forEach((seen, n) -> out.println("  " + n + "x " + seen));
+        }
+    }
+
+    /** Mounts a small tmpfs; where that is not allowed the case ends as skipped. */
+    private void mount(String folder, String size) throws IOException {
+        Files.createDirectories(Path.of(folder));
+        String failure = command("mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", folder);
+        if (failure != null) {
+            out.println("SKIPPED: cannot mount a small file system here (" + failure + ")");
+            out.flush();
+            System.exit(0);
+        }
+        // Left mounted by a failing case, the folder could not be deleted afterwards.
+        Runtime.getRuntime().addShutdownHook(new Thread(() -> {
+            try {
+                command("umount", folder);
+            } catch (IOException e) {
+                // unmounted already
+            }
+        }));
+    }
+
+    /** Runs a system command; null when it succeeded, else what it said. */
+    private static String command(String... words) throws IOException {
+        ProcessBuilder builder = new ProcessBuilder(words).redirectErrorStream(true);
+        builder.environment().remove("LD_PRELOAD");  // the sanitizer runtime is ours alone
+        Process process;
+        try {
+            process = builder.start();
+        } catch (IOException e) {
+            return e.getMessage();
+        }
+        String said = new String(process.getInputStream().readAllBytes(),
+                StandardCharsets.UTF_8).trim();
+        try {
+            return process.waitFor() == 0 ? null : said;
+        } catch (InterruptedException e) {
+            return e.toString();
+        }
+    }
+
+    /** Writes to the file until its file system is full. */
+    private static void fill(Path file) {
+        byte[] block = new byte[4096];
+        try (OutputStream stream = Files.newOutputStream(file)) {
+            while (true) stream.write(block);
+        } catch (IOException full) {
+            // the point: no room is left
+        }
+    }
+
+    /** The names in a folder, sorted. */
+    private void list(Path folder) throws IOException {
+        try (Stream<Path> paths = Files.list(folder)) {
+            out.println("= " + paths.map(p -> p.getFileName().toString()).sorted()
+                    .collect(Collectors.toList()));
         }
     }
 
