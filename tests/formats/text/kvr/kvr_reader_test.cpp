@@ -313,6 +313,7 @@ TEST(KvrReaderDefinitions, DamagedDefinitionsLogEachFaultOnce) {
         "-4 (line 43) : NO ERROR",
         "-51 (line 46) : WRONG NODE TYPE",
         "-127 (line 47) : ERROR: NoisyMAX strengths are inconsistent for parent 0",
+        "-2 (line 53) : OUT OF RANGE",
     };
     EXPECT_EQ(watch.Lines(), expected);
     EXPECT_EQ(ItemsOf(net, "P"), (std::vector<double>{0.25, 0.75}));
@@ -336,6 +337,15 @@ TEST(KvrReaderDefinitions, DamagedDefinitionsLogEachFaultOnce) {
     EXPECT_EQ(cost->GetCosts()[0], 1.0);
     EXPECT_EQ(cost->GetCosts()[1], 2.0);
     EXPECT_EQ(net.GetNode(net.FindNode("Late"))->GetType(), KVR_cpt::kType);
+    // The short noisy-OR list left the parameters as the parents made them: uniform free
+    // rows, each parent's distinguished row, the uniform leak.
+    KVR_node* shortList = net.GetNode(net.FindNode("Short"));
+    ASSERT_EQ(shortList->GetType(), KVR_noisyMAX::kType);
+    const KVR_doubleArray& parameters =
+        static_cast<KVR_noisyMAX*>(shortList->GetDefinition())->GetParameters()->GetItems();
+    const std::vector<double> uniform = {0.5, 0.5, 0, 1, 0.5, 0.5, 0, 1, 0.5, 0.5, 0, 1, 0.5, 0.5};
+    ASSERT_EQ(parameters.GetSize(), static_cast<int>(uniform.size()));
+    for (int i = 0; i < parameters.GetSize(); ++i) EXPECT_EQ(parameters[i], uniform[i]) << i;
 }
 
 }  // namespace
