@@ -73,9 +73,12 @@ TEST_F(KvrReader, DamagedFileLogsEachFaultOnceAndKeepsTheRest) {
         "-2 (line 28) : ERROR: Couldn't Create Node (\"A\")",
         "-30 (line 32) : Invalid ID",
         "-127 (line 33) : ERROR: 'COLOR' : Unknown Definition Statement",
-        "-2 (line 40) : ERROR: Couldn't Find Node (\"Nobody\")",
-        "-2 (line 41) : ERROR: Couldn't add cost arc from node [Nobody] to node [A]",
-        "-127 (line 41) : ERROR: 'WEIGHT' : Unknown Cost Statement",
+        "-127 (line 34) : ERROR: ';' : Unknown Node Statement",
+        "-127 (line 38) : ERROR: 'TARGET' : ';' expected",
+        "-127 (line 40) : ERROR: ';' : Unknown Net Statement",
+        "-2 (line 43) : ERROR: Couldn't Find Node (\"Nobody\")",
+        "-2 (line 44) : ERROR: Couldn't add cost arc from node [Nobody] to node [A]",
+        "-127 (line 44) : ERROR: 'WEIGHT' : Unknown Cost Statement",
     };
     EXPECT_EQ(watch.Lines(), expected);
 
@@ -107,6 +110,10 @@ TEST_F(KvrReader, DamagedFileLogsEachFaultOnceAndKeepsTheRest) {
     ASSERT_NE(Node("Later"), nullptr);
     EXPECT_NE(Node("Later")->GetSubmodel(), KVR_network::kMainSubmodel);
     EXPECT_EQ(net_.NumberOfParents(net_.FindNode("A"), KVR_network::kCostArc), 0);
+    ASSERT_NE(Node("C"), nullptr);
+    EXPECT_EQ(net_.IsTarget(net_.FindNode("C")), 0);
+    ASSERT_NE(Node("D"), nullptr);
+    EXPECT_EQ(Node("Gone"), nullptr);
 }
 
 struct FileCase {
