@@ -177,9 +177,11 @@ int KVR_kvrSpeaker::ReadCastField(KVR_nodeDefinition& definition) {
     if ((status = ReadFieldName("BASELINE", Lex::kString)) != kNotThisKeyword) {
         if (status) return status;
         double baseline = 0.0;
-        if (int parsed = KVR_ParseDouble(TokenText().c_str(), baseline))
-            return ReportError(parsed, nullptr);
-        return ReportError(cast ? cast->SetBaseline(baseline) : kWrongNodeType, nullptr);
+        const int parsed = KVR_ParseDouble(TokenText().c_str(), baseline);
+        // A text that holds no number still sets the baseline, to the 0.0 it converts to;
+        // the failed conversion is what gets reported.
+        const int set = cast ? cast->SetBaseline(baseline) : kWrongNodeType;
+        return ReportError(parsed ? parsed : set, nullptr);
     }
     return kNotThisKeyword;
 }
@@ -287,10 +289,11 @@ int KVR_kvrSpeaker::ReadFaultTexts(KVR_extraDefinition& extra, int /*outcomes*/)
     KVR_stringArray texts;
     int status = ReadStringListField("FAULT_NAMES", texts);
     if (status != kNotThisKeyword) {
-        // What was read is taken, also ahead of a syntax error, one name per outcome: a
-        // list of another length never changes how many entries the extra definition has.
-        for (int i = 0; i < texts.NumItems() && i < extra.GetNumberOfEntries(); ++i)
-            extra.SetFaultName(i, texts[i]);
+        // The list read replaces the whole list, also ahead of a syntax error: outcomes
+        // beyond it lose their names. One name per outcome: a list of another length never
+        // changes how many entries the extra definition has.
+        for (int i = 0; i < extra.GetNumberOfEntries(); ++i)
+            extra.SetFaultName(i, i < texts.NumItems() ? texts[i] : "");
         return status;
     }
     if ((status = ReadStringListField("FAULT_LABELS", texts))) return status;

@@ -20,6 +20,7 @@
 #include "core/records/screen_info.h"
 #include "core/records/user_properties.h"
 #include "definitions/ci/noisy_max.h"
+#include "definitions/gates/cast.h"
 #include "definitions/tables/cpt.h"
 #include "formats/format_table.h"
 #include "formats/text/kvr/kvr_speaker.h"
@@ -321,6 +322,7 @@ TEST(KvrReaderDefinitions, DamagedDefinitionsLogEachFaultOnce) {
         "-51 (line 46) : WRONG NODE TYPE",
         "-127 (line 47) : ERROR: NoisyMAX strengths are inconsistent for parent 0",
         "-2 (line 53) : OUT OF RANGE",
+        "-2 (line 59) : OUT OF RANGE",
     };
     EXPECT_EQ(watch.Lines(), expected);
     EXPECT_EQ(ItemsOf(net, "P"), (std::vector<double>{0.25, 0.75}));
@@ -353,6 +355,13 @@ TEST(KvrReaderDefinitions, DamagedDefinitionsLogEachFaultOnce) {
     const std::vector<double> uniform = {0.5, 0.5, 0, 1, 0.5, 0.5, 0, 1, 0.5, 0.5, 0, 1, 0.5, 0.5};
     ASSERT_EQ(parameters.GetSize(), static_cast<int>(uniform.size()));
     for (int i = 0; i < parameters.GetSize(); ++i) EXPECT_EQ(parameters[i], uniform[i]) << i;
+    // A baseline text without a number sets the 0.0 it converts to; a shorter list of fault
+    // names replaces the whole list.
+    KVR_node* gate = net.GetNode(net.FindNode("G"));
+    ASSERT_EQ(gate->GetType(), KVR_cast::kType);
+    EXPECT_EQ(static_cast<KVR_cast*>(gate->GetDefinition())->GetBaseline(), 0.0);
+    EXPECT_STREQ(gate->GetExtraDefinition()->GetFaultName(0), "h0");
+    EXPECT_STREQ(gate->GetExtraDefinition()->GetFaultName(1), "");
 }
 
 }  // namespace
