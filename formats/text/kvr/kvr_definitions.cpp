@@ -70,13 +70,19 @@ int KVR_kvrSpeaker::ReverseColumns(const KVR_doubleArray& numbers, int rows, int
 
 int KVR_kvrSpeaker::ReadDefinitionBlock(int handle) {
     KVR_node* node = network_->GetNode(handle);
-    if (!node->GetDefinition()) {
-        // Before TYPE there is nothing to fill: the whole block is passed over.
-        if (!NextIsKey("DEFINITION")) return kNotThisKeyword;
-        return ReportError(kWrongNodeType, nullptr);
-    }
+    if (!node->GetDefinition()) return ReadBlockWithoutDefinition("DEFINITION");
     if (int status = ReadBlockStart("DEFINITION")) return status;
     return ReadStatements([this, handle] { return ReadDefinition(handle); });
+}
+
+// Before TYPE there is nothing to fill: the block is refused and passed over whole. After a
+// TYPE word the reader has no class for, the node is dropped once the file is read, and the
+// blocks the writer gives such a type (an empty DEFINITION, an EXTRA_DEFINITION) go without a
+// message, as the type word did.
+int KVR_kvrSpeaker::ReadBlockWithoutDefinition(const char* key) {
+    if (!NextIsKey(key)) return kNotThisKeyword;
+    if (typeRead_) return SkipStatement();
+    return ReportError(kWrongNodeType, nullptr);
 }
 
 int KVR_kvrSpeaker::ReadDefinition(int handle) {
@@ -209,10 +215,7 @@ int KVR_kvrSpeaker::ReadStrengths(KVR_nodeDefinition& definition) {
 
 int KVR_kvrSpeaker::ReadExtraDefinitionBlock(int handle) {
     KVR_node* node = network_->GetNode(handle);
-    if (!node->GetExtraDefinition()) {
-        if (!NextIsKey("EXTRA_DEFINITION")) return kNotThisKeyword;
-        return ReportError(kWrongNodeType, nullptr);
-    }
+    if (!node->GetExtraDefinition()) return ReadBlockWithoutDefinition("EXTRA_DEFINITION");
     if (int status = ReadBlockStart("EXTRA_DEFINITION")) return status;
     return ReadStatements([this, handle] { return ReadExtraDefinition(handle); });
 }

@@ -333,6 +333,7 @@ int KVR_kvrSpeaker::ReadNode() {
     }
     if (ExpectToken(Lex::kPunctuator, "{")) return kSyntaxError;
     outcomeDocumentIndex_ = 0;
+    typeRead_ = false;
     return ReadStatements([this, handle] { return ReadNodeStatement(handle); });
 }
 
@@ -396,6 +397,7 @@ int KVR_kvrSpeaker::ReadNodeType(int handle) {
     if (int status = ReadFieldName("TYPE", Lex::kIdentifier)) return status;
     std::string word = TokenText();
     noisyOr_ = noisyAnd_ = 0;
+    typeRead_ = true;
     // Noisy-OR and noisy-AND are noisy-MAX nodes whose numbers come in another form; only
     // the PROBABILITIES statement of the same node looks at which one was said.
     if (word == "NOISY_OR") {
