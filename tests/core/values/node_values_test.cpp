@@ -218,6 +218,9 @@ TEST_F(NodeValues, UtilityRangesPassOverUnsetCells) {
         {{5, 10, 15}, {0, 0, 0, 1}, 5, 15, {0, 0.5, 1}},
         {{7, 7, 7}, {0, 0, 0, 1}, 7, 7, {1, 1, 1}},
         {{5, kUnset, 15}, {0, 0, 0, 1}, 5, 15, {0, kUnset, 1}},
+        // Counted as a number, the marker (just above 0) would be the highest of these
+        // utilities, and the best of them would map to 0.5.
+        {{-10, -5, kUnset}, {0, 0, 0, 1}, -10, -5, {0, 1, kUnset}},
         {{kUnset, 4, 4}, {0, 0, 0, 1}, 4, 4, {kUnset, 1, 1}},
         {{kUnset, kUnset}, {0, 0, 0, 1}, kUnset, kUnset, {kUnset, kUnset}},
         {{nan, 2, 6}, {0, 0, 0, 1}, 2, 6, {nan, 0, 1}},
