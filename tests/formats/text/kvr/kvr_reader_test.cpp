@@ -165,8 +165,8 @@ TEST_F(KvrReader, WholeFileAnswers) {
          "net n { node A { TYPE = CPT; }; node Gar\xe7on { TYPE = CPT; }; node B { }; };",
          kLexicalError, 1, -1},
         // After the whole block nothing is lost; the lexer still names the character.
-        {"unknown character where the final ';' would be",
-         "net n { node A { TYPE = CPT; }; }\xe7", 0, 1, 1},
+        {"unknown character where the final ';' would be", "net n { node A { TYPE = CPT; }; }\xe7",
+         0, 1, 1},
     };
     for (const FileCase& c : cases) {
         KVR_network net;
