@@ -108,7 +108,12 @@ int KVR_fileFormat::ReportError(int code, const char* message) {
     if (code == kNoError) return kNoError;
     // Writers have no analyser and so no line to name.
     if (!lexer_) return KVR_errorLog::Instance()->ReportError(code, message);
-    std::string prefix = "(line " + std::to_string(lexer_->GetLineNumber()) + ") : ";
+    return ReportErrorAtLine(lexer_->GetLineNumber(), code, message);
+}
+
+int KVR_fileFormat::ReportErrorAtLine(int line, int code, const char* message) {
+    if (code == kNoError) return kNoError;
+    std::string prefix = "(line " + std::to_string(line) + ") : ";
     return KVR_errorLog::Instance()->ReportError(code, message, prefix.c_str());
 }
 

@@ -88,6 +88,8 @@ class KVR_fileFormat : public KVR_object {
     virtual int IsBlockEnd();
     // Logs "(line %d) : " + message (the code's fixed text when none); answers the code.
     virtual int ReportError(int code, const char* message);
+    // The same for a line read earlier: a fault found only after reading on past its line.
+    int ReportErrorAtLine(int line, int code, const char* message);
     // Hooks around the contents of escaped strings; the base does nothing.
     virtual int BeginLineContinuation();
     virtual int EndLineContinuation();

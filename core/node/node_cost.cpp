@@ -198,10 +198,11 @@ int KVR_nodeCost::ChangeOrderOfOutcomes(int parent, const KVR_intArray& order) {
 int KVR_nodeCost::SetCosts(const KVR_doubleArray& costs) {
     if (!IsReady()) return kNotReady;
     GetCosts();
-    // Every cell must be given: a shorter list would leave cells holding whatever the array's
-    // unused slots held.
-    if (costs.NumItems() != costs_.GetNumberOfItems()) return kOutOfRange;
-    for (int i = 0; i < costs.NumItems(); ++i) costs_[i] = costs[i];
+    // Every cell must be given: a list with fewer items than slots would leave cells holding
+    // whatever its unused slots held. A list filled by slot gives every slot.
+    const int cells = costs_.GetNumberOfItems();
+    if (PrescribedLength(costs) != cells) return kOutOfRange;
+    for (int i = 0; i < cells; ++i) costs_[i] = costs[i];
     CheckReadiness(1);
     CheckConsistency(1);
     return 0;

@@ -8,6 +8,7 @@
 #include "core/node/extra_definition.h"
 #include "core/node/node.h"
 #include "core/node/node_cost.h"
+#include "core/values/table_value.h"
 
 KVR_nodeDefinition::KVR_nodeDefinition(int handle, KVR_network* net) : KVR_nodePart(handle, net) {
     SetFlags(kConsistent);
@@ -255,6 +256,7 @@ int TellExtraDefinition(KVR_network& net, int h, Tell tell) {
 template <class Network, class Child, class Cost, class Extra>
 int KVR_nodeDefinition::NotifyOutcomeChange(Network tellNetwork, Child tellChild, Cost tellCost,
                                             Extra tellExtra) {
+    DropEvidenceOutsideOutcomes();
     KVR_network* network = GetNetwork();
     int h = GetHandle();
     if (network && network->IsValidNodeHandle(h)) {
@@ -272,6 +274,13 @@ int KVR_nodeDefinition::NotifyOutcomeChange(Network tellNetwork, Child tellChild
     CheckReadiness(0);
     if (network) network->OnNodeChanged(h, KVR_network::kEventOutcomesChanged);
     return 0;
+}
+
+void KVR_nodeDefinition::DropEvidenceOutsideOutcomes() {
+    KVR_node* node = GetNode();
+    // Only the table values hold outcome evidence.
+    if (auto* value = node ? dynamic_cast<KVR_tableValue*>(node->GetValue()) : nullptr)
+        value->DropEvidenceOutsideOutcomes();
 }
 
 int KVR_nodeDefinition::NotifyOutcomeAdded(int pos) {

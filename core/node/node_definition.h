@@ -110,4 +110,7 @@ class KVR_nodeDefinition : public KVR_nodePart {
 
     template <class Network, class Child, class Cost, class Extra>
     int NotifyOutcomeChange(Network tellNetwork, Child tellChild, Cost tellCost, Extra tellExtra);
+    // After the outcome count changed: the node's value drops evidence on an outcome index
+    // the node no longer has.
+    void DropEvidenceOutsideOutcomes();
 };

@@ -133,6 +133,7 @@ int OutcomeSet::Adopt(KVR_nodeDefinition& owner, KVR_idArray& ids) {
             (status = node->GetExtraDefinition()->Reinit()) != kNoError)
             return status;
     }
+    owner.DropEvidenceOutsideOutcomes();
     owner.SendEvent(KVR_network::kEventStructureChanged);
     return kNoError;
 }

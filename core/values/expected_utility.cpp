@@ -5,7 +5,9 @@
 namespace {
 
 // The extreme of the set cells by less (which is false for unordered pairs, so a NaN never
-// replaces a number); kUnsetMarker when no cell is set.
+// replaces a number); kUnsetMarker when no cell is set. The marker is no utility: taken as the
+// number it is (just above 0) it would bound the range of every table, and be the maximum of
+// one whose utilities are all negative.
 template <class Less>
 double Extreme(const KVR_Dmatrix& table, Less less) {
     bool found = false;
@@ -55,6 +57,7 @@ int KVR_expectedUtility::RescaleRange(double oldLow, double oldHigh, double newL
     if (!flat && newLow == lo && newHigh == hi) return 0;
     for (int i = 0; i < table.GetNumberOfItems(); ++i) {
         double& cell = table[i];
+        // A cell without a result stays without one, in a flat range too.
         if (cell == kUnsetMarker) continue;
         cell = flat ? newHigh : (cell - lo) * (newHigh - newLow) / (hi - lo) + newLow;
     }

@@ -63,13 +63,17 @@ int KVR_tableValue::FollowParents() {
         table_.FillWith(0.0);
     }
     SetValueFlags(GetValueFlags() & ~kValid);
+    DropEvidenceOutsideOutcomes();
     int e = GetOutcomeEvidence();
-    if (e < 0)
-        // Evidence on an outcome that may have moved is no observation any more.
-        SetValueFlags(GetValueFlags() & ~(kEvidence | kPropagatedEvidence));
-    else if (sizes.NumItems() == 1)
-        ApplyOutcome(e);
+    if (e >= 0 && sizes.NumItems() == 1) ApplyOutcome(e);
     return 0;
+}
+
+void KVR_tableValue::DropEvidenceOutsideOutcomes() {
+    if (!(GetValueFlags() & (kEvidence | kPropagatedEvidence))) return;
+    const int o = StoredOutcome();
+    if (o >= 0 && o < OwnOutcomeCount()) return;
+    SetValueFlags(GetValueFlags() & ~(kEvidence | kPropagatedEvidence | kValid));
 }
 
 int KVR_tableValue::AddIndexingParent(int handle) {
@@ -113,11 +117,11 @@ int KVR_tableValue::FinishCopy() {
 
 int KVR_tableValue::GetOutcomeEvidence() const {
     if (!(GetValueFlags() & (kEvidence | kPropagatedEvidence))) return kOutOfRange;
-    // The value hears nothing of outcome edits: once the node's outcome count differs from
-    // the one the evidence was set under, the index may name another outcome or none, and it
-    // must not reach the callers that index tables with it.
+    // The value hears of outcome edits only through its definition, which drops evidence
+    // whose outcome went; an index the node does not have must never reach the callers that
+    // index tables with it, whichever way the outcomes changed.
     int o = StoredOutcome();
-    return evidenceOutcomes_ == OwnOutcomeCount() && o < evidenceOutcomes_ ? o : kOutOfRange;
+    return o >= 0 && o < OwnOutcomeCount() ? o : kOutOfRange;
 }
 
 int KVR_tableValue::SetOutcomeEvidence(int o) {
@@ -128,7 +132,6 @@ int KVR_tableValue::SetOutcomeEvidence(int o) {
     DropOtherEvidence();
     int status = ApplyOutcome(o);
     if (status) return status;
-    evidenceOutcomes_ = OwnOutcomeCount();
     SetValueFlags((GetValueFlags() & ~kPropagatedEvidence) | kEvidence);
     KVR_network* net = GetNetwork();
     status = net ? net->OnEvidenceSet(GetHandle()) : 0;
@@ -142,7 +145,6 @@ int KVR_tableValue::SetPropagatedOutcome(int o) {
     DropOtherEvidence();
     int status = ApplyOutcome(o);
     if (status) return status;
-    evidenceOutcomes_ = OwnOutcomeCount();
     SetValueFlags(GetValueFlags() | kPropagatedEvidence);
     return 0;
 }
@@ -164,14 +166,13 @@ void KVR_tableValue::CopyOutcomeEvidence(const KVR_nodeValue& src, bool sameClas
     // GetEvidence only reads; it is not const because the classes outside the engine's own
     // (tools, test doubles) may not declare it so.
     int e = const_cast<KVR_nodeValue&>(src).GetEvidence();
-    if (e < 0) return;
     // A source of another class went through ReCreate: its evidence arrives as user evidence.
     bool user = !sameClass || (GetValueFlags() & kEvidence);
-    if (ApplyOutcome(e) != 0) {
-        // The outcome does not exist here (a type change to fewer outcomes): no evidence.
+    if (e < 0 || ApplyOutcome(e) != 0) {
+        // No outcome evidence, or an outcome this node does not have (a type change to fewer
+        // outcomes): flags that came over with the base copy must not claim any.
         SetValueFlags(GetValueFlags() & ~(kEvidence | kPropagatedEvidence));
         return;
     }
-    evidenceOutcomes_ = OwnOutcomeCount();
     if (user) SetValueFlags((GetValueFlags() & ~kPropagatedEvidence) | kEvidence);
 }

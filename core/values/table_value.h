@@ -37,9 +37,13 @@ class KVR_tableValue : public KVR_nodeValue {
     // the order they were added, then the value's own size; none when that is 0.
     KVR_intArray ExpectedSizes() const;
     // Rebuilds a table that does not have the expected sizes: every cell 0.0, the valid flag
-    // cleared; held evidence is shown again where the table allows, and dropped when the
-    // node's outcome count changed since it was set.
+    // cleared; held evidence is shown again where the table allows, and dropped when its
+    // outcome is gone.
     int FollowParents();
+    // After the node's outcomes changed: evidence whose outcome index the node no longer has
+    // is dropped with its flags, so that the flags never claim evidence GetEvidence denies.
+    // Evidence whose index still exists stays.
+    void DropEvidenceOutsideOutcomes();
 
   protected:
     KVR_tableValue(int handle, KVR_network* net) : KVR_nodeValue(handle, net) {}
@@ -85,5 +89,4 @@ class KVR_tableValue : public KVR_nodeValue {
     bool Fits(const KVR_intArray& sizes, const KVR_Dmatrix& m) const;
 
     KVR_Dmatrix table_;
-    int evidenceOutcomes_ = 0;  // the node's outcome count when the held evidence was set
 };

@@ -5,6 +5,7 @@
 #include "core/base/status_codes.h"
 #include "core/network/network.h"
 #include "core/node/node.h"
+#include "core/node/parent_table.h"
 #include "definitions/support/per_parent_lists.h"
 
 using ci_support::ParentKind;
@@ -102,7 +103,8 @@ int KVR_noisyAdder::SetParentDistinguishedState(int i, int s) {
 
 int KVR_noisyAdder::SetWeights(const KVR_doubleArray& weights) {
     int expected = GetNumberOfParents() + 1;
-    if (weights.NumItems() != expected && weights.GetSize() != expected) return kOutOfRange;
+    // A list with fewer items than slots would hand its unset slots over as weights.
+    if (PrescribedLength(weights) != expected) return kOutOfRange;
     KVR_doubleArray copy;
     for (int i = 0; i < expected; ++i)
         if (int status = copy.Add(weights[i])) return status;

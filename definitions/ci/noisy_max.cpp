@@ -260,7 +260,8 @@ int KVR_noisyMAX::SetNetParameters(const KVR_doubleArray& values) {
     int n = ci_support::Columns(net);
     int rows = ci_support::Rows(net);
     int expected = (rows - GetNumberOfParents()) * n;
-    if (values.NumItems() != expected && values.GetSize() != expected) return kOutOfRange;
+    // A list with fewer items than slots would hand its unset slots over as parameters.
+    if (PrescribedLength(values) != expected) return kOutOfRange;
     int next = 0;
     for (int r = 0; r < rows; ++r) {
         if (IsConstrainedRow(r)) continue;

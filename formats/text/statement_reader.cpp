@@ -51,6 +51,18 @@ int StatementReader::SkipStatement() {
     }
 }
 
+int StatementReader::SkipUnended() {
+    if (!lexer_) return kOutOfRange;
+    // The block's '}' next: nothing is passed over. At the end of the input the skip reports.
+    if (lexer_->NextToken(token_) == kNoError && IsPunctuator(token_, '}')) return kNoError;
+    const std::string first = TokenText();
+    const int line = lexer_->GetLineNumber();
+    if (int status = SkipBlock()) return status;  // the end of the input, logged by the skip
+    if (IsPunctuator(token_, ';')) return kNoError;
+    message_ = "ERROR: '" + first + "' : ';' expected";
+    return ReportErrorAtLine(line, kSyntaxError, message_.c_str());
+}
+
 int StatementReader::SkipPastClosingBrace() {
     if (!lexer_) return kOutOfRange;
     long long depth = 1;

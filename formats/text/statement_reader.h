@@ -33,6 +33,11 @@ class StatementReader : public KVR_fileFormat {
     // After a failure inside a brace the statement opened: reads through the brace that
     // closes it, so that the skip of the enclosing loop starts outside.
     int SkipPastClosingBrace();
+    // After a statement that went well but is not followed by ';': skips to the next ';',
+    // which stays current, so that the block reads it as a statement it does not know and
+    // reports the loss at its line. A skip that meets the block's '}' instead is reported
+    // here, naming the first token passed over, at its line.
+    int SkipUnended();
 
     // The body of a block after its opening: statements up to the closing "}", each failing
     // one skipped (SkipBlock) to its ';'. Answers 0: a block fails only in its opening.
@@ -110,10 +115,7 @@ template <class Statement>
 int StatementReader::ReadStatements(Statement statement) {
     while (!IsBlockEnd()) {
         if (statement()) SkipBlock();
-        // A statement that went well but is not followed by ';' loses what follows up to
-        // the next ';', which is taken so that no ';' is read as a statement of its own.
-        if (ExpectToken(KVR_lexicalAnalizer::kPunctuator, ";") && SkipBlock() == kNoError)
-            ExpectToken(KVR_lexicalAnalizer::kPunctuator, ";");
+        if (ExpectToken(KVR_lexicalAnalizer::kPunctuator, ";")) SkipUnended();
     }
     if (ReadBlockEnd()) SkipUnknownBlock();
     return kNoError;

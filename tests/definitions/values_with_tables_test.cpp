@@ -3,6 +3,7 @@
 // outcomes change.
 #include "core/base/double_array.h"
 #include "core/base/error_log.h"
+#include "core/base/int_array.h"
 #include "core/cases/evidence_case.h"
 #include "core/network/network.h"
 #include "core/node/extra_definition.h"
@@ -12,6 +13,7 @@
 #include "core/values/expected_utility.h"
 #include "core/values/list_of_decisions.h"
 #include "core/values/node_value.h"
+#include "definitions/gates/cast.h"
 #include "definitions/tables/cpt.h"
 #include "tests/support/test_types.h"
 
@@ -83,6 +85,65 @@ TEST_F(ValuesWithTables, CostsExtraDefinitionAndCasesFollowACptsOutcomes) {
     ASSERT_EQ(0, k->GetEvidence(0, node, outcome));
     EXPECT_EQ(2, outcome);
     EXPECT_EQ(0, net.GetNode(u)->GetExtraDefinition()->GetNumberOfEntries());
+}
+
+TEST_F(ValuesWithTables, EvidenceStaysWhileItsOutcomeIndexExists) {
+    enum Edit { kAppend, kRemoveFirst, kRemoveLast, kToCast };
+    struct Case {
+        const char* name;
+        int outcomes;  // A's outcomes before the evidence
+        int evidence;
+        Edit edit;
+        int after;  // GetEvidence after the edit
+    } cases[] = {
+        {"an outcome appended", 2, 1, kAppend, 1},
+        // The value keeps the index, not the outcome: it hears nothing of the shift.
+        {"the first of three removed, index 1 observed", 3, 1, kRemoveFirst, 1},
+        {"the first of three removed, index 2 observed", 3, 2, kRemoveFirst, -2},
+        {"the observed last outcome removed", 3, 2, kRemoveLast, -2},
+        {"a type change that keeps the outcome", 3, 1, kToCast, 1},
+        {"a type change that loses the outcome", 3, 2, kToCast, -2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        KVR_network n;
+        int p = n.AddNode(KVR_cpt::kType, "P");
+        int child = n.AddNode(KVR_cpt::kType, "K");
+        ASSERT_EQ(0, n.AddArc(p, child));
+        KVR_nodeDefinition* definition = n.GetNode(p)->GetDefinition();
+        while (definition->GetNumberOfOutcomes() < k.outcomes)
+            ASSERT_EQ(0, definition->AddOutcome(nullptr));
+        // Uniform, so that no outcome is impossible evidence.
+        KVR_doubleArray uniform;
+        for (int i = 0; i < k.outcomes; ++i) uniform.Add(1.0 / k.outcomes);
+        ASSERT_EQ(0, definition->SetDefinitionItems(uniform));
+        ASSERT_EQ(0, n.GetNode(p)->GetValue()->SetEvidence(k.evidence));
+        switch (k.edit) {
+            case kAppend:
+                ASSERT_EQ(0, definition->AddOutcome("Added"));
+                break;
+            case kRemoveFirst:
+                ASSERT_EQ(0, definition->RemoveOutcome(0));
+                break;
+            case kRemoveLast:
+                ASSERT_EQ(0, definition->RemoveOutcome(definition->GetNumberOfOutcomes() - 1));
+                break;
+            case kToCast:
+                ASSERT_EQ(0, n.GetNode(p)->ChangeType(KVR_cast::kType));
+                break;
+        }
+        KVR_nodeValue* value = n.GetNode(p)->GetValue();
+        EXPECT_EQ(k.after, value->GetEvidence());
+        // The flags, the network's list and the child's absorption all say the same.
+        const bool held = k.after >= 0;
+        EXPECT_EQ(held, (value->GetValueFlags() & KVR_nodeValue::kEvidence) != 0);
+        KVR_intArray observed;
+        ASSERT_EQ(0, n.GetEvidenceNodes(observed));
+        EXPECT_EQ(held ? 1 : 0, observed.NumItems());
+        if (k.edit != kToCast) {
+            EXPECT_EQ(held ? 0 : -2, n.GetNode(child)->GetDefinition()->AbsorbParentEvidence(p));
+        }
+    }
 }
 
 }  // namespace

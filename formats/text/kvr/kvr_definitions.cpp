@@ -70,13 +70,19 @@ int KVR_kvrSpeaker::ReverseColumns(const KVR_doubleArray& numbers, int rows, int
 
 int KVR_kvrSpeaker::ReadDefinitionBlock(int handle) {
     KVR_node* node = network_->GetNode(handle);
-    if (!node->GetDefinition()) {
-        // Before TYPE there is nothing to fill: the whole block is passed over.
-        if (!NextIsKey("DEFINITION")) return kNotThisKeyword;
-        return ReportError(kWrongNodeType, nullptr);
-    }
+    if (!node->GetDefinition()) return ReadBlockWithoutDefinition("DEFINITION");
     if (int status = ReadBlockStart("DEFINITION")) return status;
     return ReadStatements([this, handle] { return ReadDefinition(handle); });
+}
+
+// Before TYPE there is nothing to fill: the block is refused and passed over whole. After a
+// TYPE word the reader has no class for, the node is dropped once the file is read, and the
+// blocks the writer gives such a type (an empty DEFINITION, an EXTRA_DEFINITION) go without a
+// message, as the type word did.
+int KVR_kvrSpeaker::ReadBlockWithoutDefinition(const char* key) {
+    if (!NextIsKey(key)) return kNotThisKeyword;
+    if (typeRead_) return SkipStatement();
+    return ReportError(kWrongNodeType, nullptr);
 }
 
 int KVR_kvrSpeaker::ReadDefinition(int handle) {
@@ -177,9 +183,11 @@ int KVR_kvrSpeaker::ReadCastField(KVR_nodeDefinition& definition) {
     if ((status = ReadFieldName("BASELINE", Lex::kString)) != kNotThisKeyword) {
         if (status) return status;
         double baseline = 0.0;
-        if (int parsed = KVR_ParseDouble(TokenText().c_str(), baseline))
-            return ReportError(parsed, nullptr);
-        return ReportError(cast ? cast->SetBaseline(baseline) : kWrongNodeType, nullptr);
+        const int parsed = KVR_ParseDouble(TokenText().c_str(), baseline);
+        // A text that holds no number still sets the baseline, to the 0.0 it converts to;
+        // the failed conversion is what gets reported.
+        const int set = cast ? cast->SetBaseline(baseline) : kWrongNodeType;
+        return ReportError(parsed ? parsed : set, nullptr);
     }
     return kNotThisKeyword;
 }
@@ -207,10 +215,7 @@ int KVR_kvrSpeaker::ReadStrengths(KVR_nodeDefinition& definition) {
 
 int KVR_kvrSpeaker::ReadExtraDefinitionBlock(int handle) {
     KVR_node* node = network_->GetNode(handle);
-    if (!node->GetExtraDefinition()) {
-        if (!NextIsKey("EXTRA_DEFINITION")) return kNotThisKeyword;
-        return ReportError(kWrongNodeType, nullptr);
-    }
+    if (!node->GetExtraDefinition()) return ReadBlockWithoutDefinition("EXTRA_DEFINITION");
     if (int status = ReadBlockStart("EXTRA_DEFINITION")) return status;
     return ReadStatements([this, handle] { return ReadExtraDefinition(handle); });
 }
@@ -287,10 +292,11 @@ int KVR_kvrSpeaker::ReadFaultTexts(KVR_extraDefinition& extra, int /*outcomes*/)
     KVR_stringArray texts;
     int status = ReadStringListField("FAULT_NAMES", texts);
     if (status != kNotThisKeyword) {
-        // What was read is taken, also ahead of a syntax error, one name per outcome: a
-        // list of another length never changes how many entries the extra definition has.
-        for (int i = 0; i < texts.NumItems() && i < extra.GetNumberOfEntries(); ++i)
-            extra.SetFaultName(i, texts[i]);
+        // The list read replaces the whole list, also ahead of a syntax error: outcomes
+        // beyond it lose their names. One name per outcome: a list of another length never
+        // changes how many entries the extra definition has.
+        for (int i = 0; i < extra.GetNumberOfEntries(); ++i)
+            extra.SetFaultName(i, i < texts.NumItems() ? texts[i] : "");
         return status;
     }
     if ((status = ReadStringListField("FAULT_LABELS", texts))) return status;

@@ -51,13 +51,14 @@ int KVR_kvrSpeaker::SkipBlock() {
 int KVR_kvrSpeaker::ReadFile(const char* path) {
     if (!network_) return kOutOfRange;
     int status = OpenLexer(path, 1);
-    if (!status && PeekIs("net") == 1) {
-        status = ReadNet();
-        if (!status) ExpectToken(Lex::kPunctuator, ";");
-    }
-    // The lexer cannot get past a character it does not know: everything after it is lost,
+    const bool isNet = !status && PeekIs("net") == 1;
+    if (isNet) status = ReadNet();
+    // The lexer cannot get past a character it does not know: whatever came after it is lost,
     // which the read must not answer as a success.
     if (!status && lexer_ && lexer_->LastScanStatus() == kLexicalError) status = kLexicalError;
+    // Only the net block's ';' is left to read; nothing after the block counts, so a character
+    // the lexer does not know in its place loses nothing.
+    if (!status && isNet) ExpectToken(Lex::kPunctuator, ";");
     CloseLexer();
     return status;
 }
@@ -339,6 +340,7 @@ int KVR_kvrSpeaker::ReadNode() {
         return ReportAtToken(("'{' expected: node \"" + id + "\" dropped").c_str());
     }
     outcomeDocumentIndex_ = 0;
+    typeRead_ = false;
     return ReadStatements([this, handle] { return ReadNodeStatement(handle); });
 }
 
@@ -402,6 +404,7 @@ int KVR_kvrSpeaker::ReadNodeType(int handle) {
     if (int status = ReadFieldName("TYPE", Lex::kIdentifier)) return status;
     std::string word = TokenText();
     noisyOr_ = noisyAnd_ = 0;
+    typeRead_ = true;
     // Noisy-OR and noisy-AND are noisy-MAX nodes whose numbers come in another form; only
     // the PROBABILITIES statement of the same node looks at which one was said.
     if (word == "NOISY_OR") {

@@ -85,6 +85,8 @@ class KVR_kvrSpeaker : public KVR_textSections {
     int ReadNodeDocumentation(int handle);
     int ReadParents(int handle);
     int ReadDefinitionBlock(int handle);
+    // The DEFINITION or EXTRA_DEFINITION block of a node that has no definition to fill.
+    int ReadBlockWithoutDefinition(const char* key);
     int ReadDefinition(int handle);
     int ReadOutcomeNames(KVR_nodeDefinition& definition);
     int ReadProbabilities(KVR_nodeDefinition& definition);
@@ -134,4 +136,6 @@ class KVR_kvrSpeaker : public KVR_textSections {
     int outcomeDocumentIndex_ = 0;
     unsigned char noisyOr_ = 0;
     unsigned char noisyAnd_ = 0;
+    // Set by the TYPE statement of the node being read.
+    bool typeRead_ = false;
 };

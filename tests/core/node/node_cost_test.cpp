@@ -21,6 +21,9 @@ TEST_F(NodeCosts, TableHasOneDimensionPerCostParentAndTakesOnlyFullLists) {
     KVR_doubleArray sized;  // six slots, five of them given
     ASSERT_EQ(0, sized.SetSize(6));
     for (int i = 0; i < 5; ++i) sized.Add(i);
+    KVR_doubleArray bySlot;  // six slots filled one by one, no item counted
+    ASSERT_EQ(0, bySlot.SetSize(6));
+    for (int i = 0; i < 6; ++i) bySlot[i] = 10 + i;
     struct Case {
         KVR_doubleArray costs;
         int status;
@@ -28,6 +31,7 @@ TEST_F(NodeCosts, TableHasOneDimensionPerCostParentAndTakesOnlyFullLists) {
         {Doubles({1, 2, 3, 4, 5}), -2},
         {Doubles({1, 2, 3, 4, 5, 6, 7}), -2},
         {sized, -2},
+        {bySlot, 0},
         {Doubles({1, 2, 3, 4, 5, 6}), 0},
     };
     for (const Case& k : cases) {

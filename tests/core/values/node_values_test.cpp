@@ -220,6 +220,9 @@ TEST_F(NodeValues, UtilityRangesPassOverUnsetCells) {
         {{5, 10, 15}, {0, 0, 0, 1}, 5, 15, {0, 0.5, 1}},
         {{7, 7, 7}, {0, 0, 0, 1}, 7, 7, {1, 1, 1}},
         {{5, kUnset, 15}, {0, 0, 0, 1}, 5, 15, {0, kUnset, 1}},
+        // Counted as a number, the marker (just above 0) would be the highest of these
+        // utilities, and the best of them would map to 0.5.
+        {{-10, -5, kUnset}, {0, 0, 0, 1}, -10, -5, {0, 1, kUnset}},
         {{kUnset, 4, 4}, {0, 0, 0, 1}, 4, 4, {kUnset, 1, 1}},
         {{kUnset, kUnset}, {0, 0, 0, 1}, kUnset, kUnset, {kUnset, kUnset}},
         {{nan, 2, 6}, {0, 0, 0, 1}, 2, 6, {nan, 0, 1}},
@@ -279,20 +282,30 @@ TEST_F(NodeValues, TablesFollowOutcomesTheirValuesNeverHeardOf) {
     EXPECT_EQ(0, vc->SetMatrix(right));
     EXPECT_EQ(std::vector<double>(12, 0.25), Cells(*vc->GetValueMatrixPointer()));
 
-    // Evidence held while the node's own outcomes change is dropped: the observed outcome
-    // may have moved, or gone.
-    for (bool insert : {true, false}) {
-        SCOPED_TRACE(insert ? "inserted" : "removed");
+    // Evidence held while the node's own outcomes change stays while its index is one of
+    // the node's outcomes (the index, not the outcome: the value hears nothing of the shift),
+    // and goes with its flags once it is not.
+    struct Edit {
+        bool insert;
+        int evidence;
+        int after;
+        std::vector<double> cells;
+        int flags;
+    } edits[] = {
+        // A has three outcomes, then four, then three again.
+        {true, 1, 1, {0, 1, 0, 0}, KVR_nodeValue::kEvidence | KVR_nodeValue::kValid},
+        {false, 3, -2, {0, 0, 0}, 0},
+    };
+    for (const Edit& k : edits) {
+        SCOPED_TRACE(k.insert ? "inserted" : "removed");
         KVR_nodeValue* va = Value(a);
-        ASSERT_EQ(0, va->SetEvidence(1));
-        ASSERT_EQ(1, va->GetEvidence());
-        ASSERT_EQ(0, insert ? Definition(a)->InsertOutcome(0, "another")
-                            : Definition(a)->RemoveOutcome(0));
-        EXPECT_EQ(-2, va->GetEvidence());
-        int n = Definition(a)->GetNumberOfOutcomes();
-        EXPECT_EQ(std::vector<double>(static_cast<size_t>(n), 0.0),
-                  Cells(*va->GetValueMatrixPointer()));
-        EXPECT_EQ(0, va->GetValueFlags());
+        ASSERT_EQ(0, va->SetEvidence(k.evidence));
+        ASSERT_EQ(k.evidence, va->GetEvidence());
+        ASSERT_EQ(0, k.insert ? Definition(a)->InsertOutcome(0, "another")
+                              : Definition(a)->RemoveOutcome(0));
+        EXPECT_EQ(k.after, va->GetEvidence());
+        EXPECT_EQ(k.flags, va->GetValueFlags());
+        EXPECT_EQ(k.cells, Cells(*va->GetValueMatrixPointer()));
     }
 }
 

@@ -103,9 +103,17 @@ TEST_F(NoisyAdderTest, SingleFaultWithTwoActiveParentsGivesTheLeak) {
 
 TEST_F(NoisyAdderTest, WeightsOfTheWrongLengthAreRefused) {
     BuildOneParent();
-    EXPECT_EQ(kOutOfRange, Adder(child)->SetWeights(Doubles({1, 1, 1, 1, 1})));
-    EXPECT_EQ(kOutOfRange, Adder(child)->SetWeights(KVR_doubleArray()));
-    EXPECT_EQ(2, Adder(child)->GetWeights().NumItems());
+    KVR_doubleArray oneShort;  // one weight in the two slots a parent and the leak need
+    ASSERT_EQ(0, oneShort.SetSize(2));
+    oneShort.Add(7);
+    for (const KVR_doubleArray& wrong : {Doubles({1, 1, 1, 1, 1}), KVR_doubleArray(), oneShort}) {
+        SCOPED_TRACE(wrong.NumItems());
+        EXPECT_EQ(kOutOfRange, Adder(child)->SetWeights(wrong));
+        const KVR_doubleArray& kept = Adder(child)->GetWeights();
+        ASSERT_EQ(2, kept.NumItems());
+        EXPECT_EQ(1.0, kept[0]);
+        EXPECT_EQ(1.0, kept[1]);
+    }
 }
 
 TEST_F(NoisyAdderTest, DistinguishedStatesMoveTheConstrainedRows) {

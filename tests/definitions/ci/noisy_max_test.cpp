@@ -181,7 +181,13 @@ TEST_F(NoisyMaxTest, NetParametersFoldInTheLeak) {
     SetParams(child, {0.5, 0.5, 0, 1, 0.5, 0.5});
     ASSERT_EQ(0, Max(child)->SetNetParameters(folded));
     ExpectCells({0.8, 0.2, 0, 1, 0.1, 0.9}, Params(child));
-    EXPECT_EQ(kOutOfRange, Max(child)->SetNetParameters(Doubles({0.82, 0.18, 0.1, 0.9, 0.5})));
+    // Too long, and one short: three items in the four slots the list holds.
+    for (const KVR_doubleArray& wrong :
+         {Doubles({0.82, 0.18, 0.1, 0.9, 0.5}), Doubles({0.5, 0.5, 0.5})}) {
+        SCOPED_TRACE(wrong.NumItems());
+        EXPECT_EQ(kOutOfRange, Max(child)->SetNetParameters(wrong));
+        ExpectCells({0.8, 0.2, 0, 1, 0.1, 0.9}, Params(child));
+    }
 }
 
 TEST_F(NoisyMaxTest, NetParametersOverALeakWithoutTailKeepDefinedValues) {

@@ -21,6 +21,7 @@
 #include "core/records/screen_info.h"
 #include "core/records/user_properties.h"
 #include "definitions/ci/noisy_max.h"
+#include "definitions/gates/cast.h"
 #include "definitions/tables/cpt.h"
 #include "formats/format_table.h"
 #include "formats/text/kvr/kvr_speaker.h"
@@ -75,9 +76,12 @@ TEST_F(KvrReader, DamagedFileLogsEachFaultOnceAndKeepsTheRest) {
         "-2 (line 28) : ERROR: Couldn't Create Node (\"A\")",
         "-30 (line 32) : Invalid ID",
         "-127 (line 33) : ERROR: 'COLOR' : Unknown Definition Statement",
-        "-2 (line 40) : ERROR: Couldn't Find Node (\"Nobody\")",
-        "-2 (line 41) : ERROR: Couldn't add cost arc from node [Nobody] to node [A]",
-        "-127 (line 41) : ERROR: 'WEIGHT' : Unknown Cost Statement",
+        "-127 (line 34) : ERROR: ';' : Unknown Node Statement",
+        "-127 (line 38) : ERROR: 'TARGET' : ';' expected",
+        "-127 (line 40) : ERROR: ';' : Unknown Net Statement",
+        "-2 (line 43) : ERROR: Couldn't Find Node (\"Nobody\")",
+        "-2 (line 44) : ERROR: Couldn't add cost arc from node [Nobody] to node [A]",
+        "-127 (line 44) : ERROR: 'WEIGHT' : Unknown Cost Statement",
     };
     EXPECT_EQ(watch.Lines(), expected);
 
@@ -109,6 +113,10 @@ TEST_F(KvrReader, DamagedFileLogsEachFaultOnceAndKeepsTheRest) {
     ASSERT_NE(Node("Later"), nullptr);
     EXPECT_NE(Node("Later")->GetSubmodel(), KVR_network::kMainSubmodel);
     EXPECT_EQ(net_.NumberOfParents(net_.FindNode("A"), KVR_network::kCostArc), 0);
+    ASSERT_NE(Node("C"), nullptr);
+    EXPECT_EQ(net_.IsTarget(net_.FindNode("C")), 0);
+    ASSERT_NE(Node("D"), nullptr);
+    EXPECT_EQ(Node("Gone"), nullptr);
 }
 
 struct FileCase {
@@ -134,9 +142,15 @@ TEST_F(KvrReader, WholeFileAnswers) {
         {"truncated inside a node", "net n { node A { TYPE = CPT;", 0, 1, 5},
         {"node without TYPE is dropped", "net n { node A { }; node B { TYPE = CPT; }; };", 0, 1, 0},
         {"unknown type word, silently", "net n { node A { TYPE = EQUATION; }; };", 0, 0, 0},
-        // No class in this build: the node has no definition, so its block is passed over.
+        // No class in this build: the node has no definition, so its blocks are passed over,
+        // in silence as the type word was, and it is dropped after the read.
         {"type without a class",
-         "net n { node U { TYPE = MAU; DEFINITION = { WEIGHTS = (1); }; }; };", 0, 0, 1},
+         "net n { node U { TYPE = MAU; DEFINITION = { WEIGHTS = (1); }; }; };", 0, 0, 0},
+        {"type the reader has no class for, as written",
+         "net n { node E { TYPE = EQUATION; HEADER = { ID = E; NAME = \"e\"; };\n"
+         " DEFINITION = { }; EXTRA_DEFINITION = { DIAGNOSIS_TYPE = AUXILIARY; QUESTION = \"\"; "
+         "DOCUMENTATION = { }; };\n }; node A { TYPE = CPT; }; };",
+         0, 1, 0},
         {"statement words are matched exactly", "net n { node A { type = CPT; }; };", 0, 0, 1},
         {"TRUE is matched exactly", "net n { node A { TYPE = CPT; TARGET = true; }; };", 0, 1, 1},
         {"keys inside blocks ignore case",
@@ -152,6 +166,9 @@ TEST_F(KvrReader, WholeFileAnswers) {
         {"unknown character in an identifier",
          "net n { node A { TYPE = CPT; }; node Gar\xe7on { TYPE = CPT; }; node B { }; };",
          kLexicalError, 1, -1},
+        // After the whole block nothing is lost; the lexer still names the character.
+        {"unknown character where the final ';' would be", "net n { node A { TYPE = CPT; }; }\xe7",
+         0, 1, 1},
     };
     for (const FileCase& c : cases) {
         KVR_network net;
@@ -367,6 +384,8 @@ TEST(KvrReaderDefinitions, DamagedDefinitionsLogEachFaultOnce) {
         "-4 (line 43) : NO ERROR",
         "-51 (line 46) : WRONG NODE TYPE",
         "-127 (line 47) : ERROR: NoisyMAX strengths are inconsistent for parent 0",
+        "-2 (line 53) : OUT OF RANGE",
+        "-2 (line 59) : OUT OF RANGE",
     };
     EXPECT_EQ(watch.Lines(), expected);
     EXPECT_EQ(ItemsOf(net, "P"), (std::vector<double>{0.25, 0.75}));
@@ -390,6 +409,22 @@ TEST(KvrReaderDefinitions, DamagedDefinitionsLogEachFaultOnce) {
     EXPECT_EQ(cost->GetCosts()[0], 1.0);
     EXPECT_EQ(cost->GetCosts()[1], 2.0);
     EXPECT_EQ(net.GetNode(net.FindNode("Late"))->GetType(), KVR_cpt::kType);
+    // The short noisy-OR list left the parameters as the parents made them: uniform free
+    // rows, each parent's distinguished row, the uniform leak.
+    KVR_node* shortList = net.GetNode(net.FindNode("Short"));
+    ASSERT_EQ(shortList->GetType(), KVR_noisyMAX::kType);
+    const KVR_doubleArray& parameters =
+        static_cast<KVR_noisyMAX*>(shortList->GetDefinition())->GetParameters()->GetItems();
+    const std::vector<double> uniform = {0.5, 0.5, 0, 1, 0.5, 0.5, 0, 1, 0.5, 0.5, 0, 1, 0.5, 0.5};
+    ASSERT_EQ(parameters.GetSize(), static_cast<int>(uniform.size()));
+    for (int i = 0; i < parameters.GetSize(); ++i) EXPECT_EQ(parameters[i], uniform[i]) << i;
+    // A baseline text without a number sets the 0.0 it converts to; a shorter list of fault
+    // names replaces the whole list.
+    KVR_node* gate = net.GetNode(net.FindNode("G"));
+    ASSERT_EQ(gate->GetType(), KVR_cast::kType);
+    EXPECT_EQ(static_cast<KVR_cast*>(gate->GetDefinition())->GetBaseline(), 0.0);
+    EXPECT_STREQ(gate->GetExtraDefinition()->GetFaultName(0), "h0");
+    EXPECT_STREQ(gate->GetExtraDefinition()->GetFaultName(1), "");
 }
 
 }  // namespace
