@@ -20,7 +20,6 @@
 namespace {
 
 constexpr jint kMainSubmodel = KVR_network::kMainSubmodel;  // also the answer of a load
-constexpr jint kLoadFailed = -1;
 constexpr int kStopped = -1;  // a Java exception is pending: the walk ends at once
 
 // One node's callback makes about ten local references; the frame gives room for them all.

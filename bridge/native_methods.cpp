@@ -81,9 +81,9 @@ class ContextClaim {
 };
 
 jint Load(BridgeContext& context, JNIEnv* env, jobject self, jstring fileName, jint format) {
-    return Guarded<jint>(env, -1, [&] {
+    return Guarded<jint>(env, kLoadFailed, [&] {
         ContextClaim claim(context, env);
-        if (!claim.Claimed()) return -1;
+        if (!claim.Claimed()) return kLoadFailed;
         context.BeginCall(env, self);
         return LoadKvr(context, fileName, format);
     });

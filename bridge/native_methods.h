@@ -9,6 +9,10 @@
 #include "bridge/bridge_context.h"
 #include "bridge/update_arguments.h"
 
+// What loadKVR answers Java when the load failed (a success answers the main submodel's
+// handle).
+constexpr jint kLoadFailed = -1;
+
 jint LoadKvr(BridgeContext& context, jstring fileName, jint format);
 jboolean UpdateKvr(BridgeContext& context, const UpdateArguments& args);
 jint TestJni(BridgeContext& context);
