@@ -68,6 +68,8 @@ int KVR_microsoftSpeaker::ObjectType(const char* word) {
 int KVR_microsoftSpeaker::ReadFile(const char* path) {
     if (!network_) return kOutOfRange;
     int status = OpenLexer(path, 4);
+    // An empty file is an empty network, as is one that starts with another word.
+    if (status == kEndOfFileWhileReading) return kNoError;
     if (status) return status;
     lexer_->AppendBlanks(",|");
     if (PeekIsOneOf(kNetworkKinds) == 1) status = ReadNetworkHeader();
@@ -223,16 +225,22 @@ int KVR_microsoftSpeaker::ReadProbability() {
     return kNoError;
 }
 
+int KVR_microsoftSpeaker::RowDimension(const KVR_Dmatrix& table) {
+    int d = table.GetNumberOfDimensions() - 1;
+    while (d > 0 && table.GetSizeOfDimension(d) == 1) --d;
+    return d < 0 ? 0 : d;
+}
+
 int KVR_microsoftSpeaker::RowStart(const KVR_Dmatrix& table, const KVR_intArray& indices,
                                    int& index) {
-    const int dimensions = table.GetNumberOfDimensions();
-    if (indices.NumItems() != dimensions - 1) return kOutOfRange;
+    const int row = RowDimension(table);
+    if (indices.NumItems() != row) return kOutOfRange;
     KVR_intArray coordinates;
-    for (int d = 0; d < dimensions - 1; ++d) {
-        if (indices[d] < 0 || indices[d] >= table.GetSizeOfDimension(d)) return kOutOfRange;
-        if (int status = coordinates.Add(indices[d])) return status;
+    for (int d = 0; d < table.GetNumberOfDimensions(); ++d) {
+        const int at = d < row ? indices[d] : 0;
+        if (at < 0 || at >= table.GetSizeOfDimension(d)) return kOutOfRange;
+        if (int status = coordinates.Add(at)) return status;
     }
-    if (int status = coordinates.Add(0)) return status;
     index = table.CoordinatesToIndex(coordinates);
     return index >= 0 ? kNoError : kOutOfRange;
 }

@@ -49,8 +49,11 @@ class KVR_microsoftSpeaker : public vorne::StatementReader {
     int ReadDiscreteType(const char* name, int handle);
     int ReadProbability();
     int ReadProbabilityRows(int handle);
-    // The table index an index list names: one index per dimension but the last, each inside
-    // its dimension; kOutOfRange otherwise.
+    // The dimension a row of numbers runs along: the last one but for trailing dimensions of
+    // one cell (a utility table keeps one after its parents'), 0 for a table without any.
+    static int RowDimension(const KVR_Dmatrix& table);
+    // The table index an index list names: one index per dimension before the row's, each
+    // inside its dimension; kOutOfRange otherwise.
     static int RowStart(const KVR_Dmatrix& table, const KVR_intArray& indices, int& index);
 
     // ---- writing ----

@@ -218,18 +218,19 @@ int KVR_microsoftSpeaker::WriteNodeAndParents(int handle) {
 }
 
 int KVR_microsoftSpeaker::WriteTableRows(const KVR_Dmatrix& table) {
-    const int dimensions = table.GetNumberOfDimensions();
     const int cells = table.GetNumberOfItems();
-    const int n = dimensions > 0 ? table.GetSizeOfDimension(dimensions - 1) : cells;
+    const int row = RowDimension(table);
+    // Dimensions after the row's hold one cell each, so a row's cells follow each other.
+    const int n = table.GetNumberOfDimensions() > 0 ? table.GetSizeOfDimension(row) : cells;
     if (n <= 0) return kNoError;
     KVR_intArray coordinates;
     std::string text;
     for (int start = 0; start + n <= cells; start += n) {
         WriteAtLineStart("", 0);
-        if (dimensions > 1) {
+        if (row > 0) {
             table.IndexToCoordinates(start, coordinates);
             KVR_intArray indices;
-            for (int d = 0; d < dimensions - 1; ++d) indices.Add(coordinates[d]);
+            for (int d = 0; d < row; ++d) indices.Add(coordinates[d]);
             WriteIntList(indices, 0);
             Wrapped(" : ");
         }
