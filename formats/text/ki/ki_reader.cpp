@@ -646,7 +646,9 @@ int KVR_kiSpeaker::ReadFunction(int handle) {
     }
     KVR_intArray absent;
     ReadAbsentStates(absent);
-    SetNoisyParameters(handle, rows, leak, absent);
+    // Data that does not fit the node leaves it as declared: the message has been logged, and
+    // the statement is over, so the body goes on.
+    if (SetNoisyParameters(handle, rows, leak, absent) != kNoError) return kNoError;
     return ReverseOutcomes(handle);
 }
 
