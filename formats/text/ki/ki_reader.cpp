@@ -3,6 +3,7 @@
 // (the bodies, which add the arcs and the numbers). Statements end with ';' and a failing one
 // is skipped to its ';'; items that are brace blocks of their own (declarations, states,
 // bodies) are skipped through their block.
+#include <cmath>
 #include <memory>
 #include <new>
 #include <string>
@@ -39,6 +40,7 @@ using StateTable = vorne::StatementTable<KVR_kiSpeaker, int, int>;
 using BodyTable = vorne::StatementTable<KVR_kiSpeaker, int>;
 
 constexpr int kDecimalsKept = 5;
+constexpr double kLastDecimal = 1e-5;  // one unit in the last decimal kept
 
 }  // namespace
 
@@ -821,7 +823,9 @@ int KVR_kiSpeaker::ReverseOutcomes(int handle) {
 namespace {
 
 // Rounded numbers of a column can leave its sum outside what a CPT accepts (three thirds
-// give 0.99999): such a column is scaled back to 1.
+// give 0.99999): such a column is scaled back to 1. A column further from 1 than the numbers'
+// last kept decimal can explain was wrong in the file and is left for the consistency check
+// to report.
 void RoundColumns(KVR_Dmatrix& table) {
     const int dimensions = table.GetNumberOfDimensions();
     const int cells = table.GetNumberOfItems();
@@ -831,8 +835,8 @@ void RoundColumns(KVR_Dmatrix& table) {
     for (int start = 0; start + run <= cells; start += run) {
         double sum = 0.0;
         for (int k = 0; k < run; ++k) sum += table[start + k];
-        if (sum <= 0.0 || (sum >= KVR_cpt::kLowestColumnSum && sum <= KVR_cpt::kHighestColumnSum))
-            continue;
+        if (sum >= KVR_cpt::kLowestColumnSum && sum <= KVR_cpt::kHighestColumnSum) continue;
+        if (std::fabs(sum - 1.0) > run * kLastDecimal) continue;
         for (int k = 0; k < run; ++k) table[start + k] /= sum;
     }
 }

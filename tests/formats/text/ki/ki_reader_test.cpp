@@ -280,6 +280,20 @@ TEST_F(KiReader, FunctionDataThatDoesNotFitKeepsTheDefaultParameters) {
                                  "-2 (line 14) : ERROR: FUNCTION data does not fit node (\"C\")"}));
 }
 
+TEST_F(KiReader, RoundingKeepsColumnsWholeButLeavesWrongOnesToBeReported) {
+    LogWatch watch;
+    ASSERT_EQ(Read(Ki("standard A { }\nstandard B { }\n",
+                      "standard A parent ( ) { PROB : { ( ) ; 0.123456, 0.876544 ; } }\n"
+                      "standard B parent ( A ) { PROB : {\n"
+                      " ( 0 ) ; 0.33333, 0.66666 ;\n ( 1 ) ; 0.5, 0.2 ;\n} }\n")),
+              0);
+    ExpectCells({0.12346, 0.87654}, TableOf("A"));
+    ExpectCells({1.0 / 3, 2.0 / 3, 0.5, 0.2}, TableOf("B"), 1e-9);
+    EXPECT_EQ(watch.Lines(),
+              (std::vector<std::string>{
+                  "-568 ERROR: Node [B] is not consistent. Inference may not be correct"}));
+}
+
 TEST_F(KiReader, SurplusProbabilityRowsAreReportedAndLeaveTheTable) {
     LogWatch watch;
     ASSERT_EQ(Read(Ki("standard A { }\n",

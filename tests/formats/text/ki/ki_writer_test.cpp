@@ -48,13 +48,16 @@ class KiWriter : public ::testing::Test {
 };
 
 TEST_F(KiWriter, ADxpNameWritesTheOlderLayoutThatTheTextReaderTakes) {
+    ASSERT_GE(net_.AddNode(kTypeCast, "Gate"), 0);
     const std::string path = ScratchPath("out.dxp");
     ASSERT_EQ(net_.WriteFile(path.c_str(), kFormatByExtension, nullptr), 0);
     const std::string text = ReadWhole(path);
     EXPECT_EQ(text.rfind("net Pump_station", 0), 0u) << text;
-    EXPECT_EQ(text.find("SHOWAS"), std::string::npos);     // neither the net's nor the nodes'
-    EXPECT_EQ(text.find("STRENGTHS"), std::string::npos);  // noisy-MAX in net form
-    EXPECT_EQ(text.find("DIAGNOSIS_TYPE"), std::string::npos);
+    EXPECT_EQ(text.find("SHOWAS"), std::string::npos);          // neither the net's nor the nodes'
+    EXPECT_EQ(text.find("STRENGTHS"), std::string::npos);       // noisy-MAX in net form
+    EXPECT_EQ(text.find("DIAGNOSIS_TYPE"), std::string::npos);  // extra definitions empty
+    EXPECT_NE(text.find("TYPE = CAST;"), std::string::npos);
+    EXPECT_EQ(text.find("PWEIGHTS"), std::string::npos);  // a CAST has no older form
     // Documentation is written as it is, without escapes.
     EXPECT_NE(text.find("\"Manual \"A\"\" = \"C:\\docs\\power.txt\";"), std::string::npos) << text;
 
@@ -65,7 +68,7 @@ TEST_F(KiWriter, ADxpNameWritesTheOlderLayoutThatTheTextReaderTakes) {
 
     KVR_network back;
     ASSERT_EQ(back.ReadFile(path.c_str(), kFormatKvr, nullptr), 0);
-    ASSERT_EQ(back.GetNumberOfNodes(), 3);
+    ASSERT_EQ(back.GetNumberOfNodes(), 4);
     for (const char* id : {"Power", "Pump"}) {
         ASSERT_GE(back.FindNode(id), 0) << id;
         EXPECT_EQ(back.GetNode(back.FindNode(id))->GetType(), kTypeCpt);
