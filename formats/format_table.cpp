@@ -6,7 +6,9 @@
 #include "core/base/error_log.h"
 #include "core/base/status_codes.h"
 #include "formats/file_format.h"
+#include "formats/text/ki/ki_speaker.h"
 #include "formats/text/kvr/kvr_speaker.h"
+#include "formats/text/msbn/msbn_speaker.h"
 #include "formats/xml/xkvr/xkvr_speaker.h"
 
 namespace {
@@ -21,9 +23,11 @@ struct FormatEntry {
 // for example {kFormatKvr, "KVR", &KVR_MakeSpeaker<KVR_kvrSpeaker>}.
 const FormatEntry kBuiltInSpeakers[] = {
     {kFormatErgo, "Ergo", nullptr},   {kFormatNetica, "Netica", nullptr},
-    {kFormatMsbn, "MSBN", nullptr},   {kFormatKvr, "KVR", &KVR_MakeSpeaker<KVR_kvrSpeaker>},
+    {kFormatMsbn, "MSBN", &KVR_MakeSpeaker<KVR_microsoftSpeaker>},
+    {kFormatKvr, "KVR", &KVR_MakeSpeaker<KVR_kvrSpeaker>},
     {kFormatHugin, "Hugin", nullptr}, {kFormatXmlbif, "XMLBIF 0.3", nullptr},
-    {kFormatKi, "KI", nullptr},       {kFormatXkvr, "XKVR", &KVR_MakeSpeaker<KVR_xkvrSpeaker>},
+    {kFormatKi, "KI", &KVR_MakeSpeaker<KVR_kiSpeaker>},
+    {kFormatXkvr, "XKVR", &KVR_MakeSpeaker<KVR_xkvrSpeaker>},
 };
 
 constexpr int kFormatCount = 9;

@@ -36,6 +36,11 @@ constexpr size_t kMaxTokenLength = size_t(1) << 20;
 // 0x3fff entries handles would name other submodels (0x4000 itself is the main submodel's).
 constexpr int kMaxSubmodels = 0x3fff;
 
+// Outcomes a file may declare by count ahead of their items (KI's discrete [ n ]): the count
+// alone makes n generated outcome names before any item is read, so a few bytes could ask for
+// millions. Models in use have a few dozen states per node.
+constexpr int kMaxDeclaredOutcomes = 1 << 16;
+
 // Identifiers that the repair and numbering routines form (from the ids of a file among
 // others) are at most this long.
 constexpr int kMaxIdLength = 1023;

@@ -78,4 +78,29 @@ int StatementReader::SkipPastClosingBrace() {
     return kNoError;
 }
 
+int StatementReader::SkipToMatchingBrace(int depth) {
+    if (!lexer_) return kOutOfRange;
+    long long count = depth;
+    while (true) {
+        if (int status = lexer_->NextToken(token_))
+            return KVR_errorLog::Instance()->ReportError(status);
+        if (IsPunctuator(token_, '}')) {
+            if (count <= 0) return kNoError;
+            lexer_->Consume();
+            if (--count == 0) return kNoError;
+            continue;
+        }
+        if (IsPunctuator(token_, '{')) ++count;
+        lexer_->Consume();
+    }
+}
+
+int StatementReader::ReadColonField(const char* name, int valueKind) {
+    if (!name) return kOutOfRange;
+    if (ExpectToken(KVR_lexicalAnalizer::kIdentifier, name)) return kNotThisKeyword;
+    if (Expect(KVR_lexicalAnalizer::kPunctuator, ":")) return kSyntaxError;
+    if (Expect(valueKind, nullptr)) return kSyntaxError;
+    return kNoError;
+}
+
 }  // namespace vorne

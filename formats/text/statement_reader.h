@@ -39,6 +39,17 @@ class StatementReader : public KVR_fileFormat {
     // here, naming the first token passed over, at its line.
     int SkipUnended();
 
+    // The recovery of the formats whose items are brace blocks (KI, MSBN): tokens are skipped,
+    // "{" counted up and "}" down from depth, through the "}" that brings the count to 0, so
+    // that depth 0 skips the next brace block whole. A "}" met at count 0 closes the enclosing
+    // block and stays current. At the end of input the lexer's status is logged and answered.
+    int SkipToMatchingBrace(int depth);
+
+    // NAME : value, the field form of the KI and MSBN formats: kNotThisKeyword with nothing
+    // consumed unless the next token is the identifier name; then ":" and a token of the kind
+    // through Expect. The value's text stays in the current token.
+    int ReadColonField(const char* name, int valueKind);
+
     // The body of a block after its opening: statements up to the closing "}", each failing
     // one skipped (SkipBlock) to its ';'. Answers 0: a block fails only in its opening.
     template <class Statement>

@@ -15,6 +15,7 @@
 #include "core/records/screen_info.h"
 #include "core/records/user_properties.h"
 #include "core/tables/dmatrix.h"
+#include "definitions/ci/noisy_max.h"
 #include "definitions/tables/truth_table.h"
 #include "formats/text/number_text.h"
 
@@ -129,6 +130,12 @@ int KVR_textSections::WritePairs(const KVR_userProperties& properties) {
     return kNoError;
 }
 
+int KVR_textSections::WritePairs(const KVR_documentation& documentation) {
+    for (int i = 0; i < documentation.GetNumberOfDocuments(); ++i)
+        WriteQuotedPair(documentation.GetTitle(i), documentation.GetPath(i), 0);
+    return kNoError;
+}
+
 int KVR_textSections::WriteDocumentation(const KVR_documentation& documentation) {
     for (int i = 0; i < documentation.GetNumberOfDocuments(); ++i)
         WriteQuotedPair(documentation.GetTitle(i), documentation.GetPath(i), 1);
@@ -167,6 +174,15 @@ void KVR_textSections::WriteDefinitionItems(const char* key, KVR_nodeDefinition&
 int KVR_textSections::WriteNameStatesProbabilities(KVR_nodeDefinition& definition) {
     WriteOutcomeIds("NAMESTATES", definition);
     WriteDefinitionItems("PROBABILITIES", definition);
+    return kNoError;
+}
+
+int KVR_textSections::WriteNoisyMaxStatesProbabilities(KVR_noisyMAX& definition) {
+    WriteOutcomeIds("NAMESTATES", definition);
+    KVR_doubleArray numbers;
+    // Parameters that cannot be had are written as an empty list, as a table that cannot be.
+    if (definition.GetNetParametersArray(numbers) != kNoError) numbers.CleanUp();
+    WriteDoubleListField("PROBABILITIES", numbers, 0);
     return kNoError;
 }
 

@@ -10,6 +10,7 @@ class KVR_documentation;
 class KVR_header;
 class KVR_nodeCost;
 class KVR_nodeDefinition;
+class KVR_noisyMAX;
 class KVR_rectangle;
 class KVR_screenInfo;
 class KVR_truthTable;
@@ -42,9 +43,14 @@ class KVR_textSections : public vorne::StatementReader {
     int WriteScreen(const KVR_screenInfo& screen);
     int WriteUserProperties(const KVR_userProperties& properties);
     int WritePairs(const KVR_userProperties& properties);
+    // The documentation entries in the same unescaped form.
+    int WritePairs(const KVR_documentation& documentation);
     int WriteDocumentation(const KVR_documentation& documentation);
     int WriteScreenComment(const char* text, const KVR_rectangle& rectangle);
     int WriteNameStatesProbabilities(KVR_nodeDefinition& definition);
+    // NAMESTATES, then PROBABILITIES holding the parameters in net form without the
+    // constrained cells (the older layout's noisy-MAX, which has no STRENGTHS).
+    int WriteNoisyMaxStatesProbabilities(KVR_noisyMAX& definition);
     int WriteResultingStates(KVR_truthTable& definition);
     int WriteNameChoices(KVR_nodeDefinition& definition);
     // PARENTS and COSTS of the node's observation cost (handle names the node).

@@ -29,6 +29,18 @@ class KVR_kvrSpeaker : public KVR_textSections {
     int WriteFile(const char* path) override;
 
     // ---- writing ----
+    // The older layout of this format, which a write under a .dxp name gives, differs from
+    // the current one in these points; every switch is off for the current layout.
+    struct WriterSwitches {
+        bool wrapBlockIds = false;          // the id after "node " and "submodel " may wrap
+        bool plainDocumentation = false;    // DOCUMENTATION entries unescaped
+        bool noNetShowAs = false;           // the net's fields end with DOCUMENTATION
+        bool olderDefinitions = false;      // noisy-MAX in net form; CAST and others left empty
+        bool emptyExtraDefinition = false;  // EXTRA_DEFINITION written without its fields
+    };
+    static WriterSwitches OlderLayout() { return {true, true, true, true, true}; }
+    void SetWriterSwitches(const WriterSwitches& switches) { switches_ = switches; }
+
     int WriteNet();
     int WriteNetFields();
     int WriteSubmodels();
@@ -133,6 +145,7 @@ class KVR_kvrSpeaker : public KVR_textSections {
     // The fields that net and submodel blocks share (screen, window, colour, text boxes).
     int ReadSubmodelLook(KVR_submodel& submodel);
 
+    WriterSwitches switches_;
     int outcomeDocumentIndex_ = 0;
     unsigned char noisyOr_ = 0;
     unsigned char noisyAnd_ = 0;

@@ -48,7 +48,10 @@ int KVR_kvrSpeaker::WriteFile(const char* path) {
 void KVR_kvrSpeaker::WriteNamedBlockStart(const char* word, const char* id) {
     WriteAtLineStart(word, 0);
     Plain(" ");
-    Plain(id);
+    if (switches_.wrapBlockIds)
+        Wrapped(id);
+    else
+        Plain(id);
     Wrapped("\n");
     output_.IndentMore();
     WriteAtLineStart("{\n", 0);
@@ -95,7 +98,10 @@ void KVR_kvrSpeaker::WritePropertiesAndDocumentation(const KVR_userProperties& p
     WriteUserProperties(properties);
     WriteBlockEnd();
     WriteBlockStart("DOCUMENTATION");
-    WriteDocumentation(documentation);
+    if (switches_.plainDocumentation)
+        WritePairs(documentation);
+    else
+        WriteDocumentation(documentation);
     WriteBlockEnd();
 }
 
@@ -111,7 +117,7 @@ int KVR_kvrSpeaker::WriteNetFields() {
     WriteIntField("NUMSAMPLES", network_->GetNumSamples());
     WriteSubmodelLook(*main);
     WritePropertiesAndDocumentation(network_->GetUserProperties(), network_->GetDocumentation());
-    WriteIntField("SHOWAS", network_->GetShowAs());
+    if (!switches_.noNetShowAs) WriteIntField("SHOWAS", network_->GetShowAs());
     return kNoError;
 }
 
@@ -185,13 +191,19 @@ int KVR_kvrSpeaker::WriteNode(int handle) {
     WriteDefinition(*definition);
     WriteBlockEnd();
     WriteBlockStart("EXTRA_DEFINITION");
-    if (KVR_extraDefinition* extra = node->GetExtraDefinition()) WriteExtraDefinition(*extra);
+    KVR_extraDefinition* extra = node->GetExtraDefinition();
+    if (extra && !switches_.emptyExtraDefinition) WriteExtraDefinition(*extra);
     WriteBlockEnd();
     WriteNamedBlockEnd();
     return kNoError;
 }
 
 int KVR_kvrSpeaker::WriteDefinition(KVR_nodeDefinition& definition) {
+    if (switches_.olderDefinitions) {
+        if (definition.GetType() == KVR_noisyMAX::kType)
+            return WriteNoisyMaxStatesProbabilities(static_cast<KVR_noisyMAX&>(definition));
+        if (definition.GetType() == KVR_cast::kType) return kOutOfRange;
+    }
     switch (definition.GetType()) {
         case KVR_cpt::kType:
             return WriteNameStatesProbabilities(definition);

@@ -1,0 +1,42 @@
+// libFuzzer target for the KI reader: the input is read as a .dxp model file through the
+// network's ReadFile, and whatever was read is written in the older text layout (the write a
+// .dxp name gets) and read back by the .kvr reader, so that the older-layout writer meets every
+// shape of network a hostile KI file can leave behind.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "core/network/network.h"
+#include "formats/format_table.h"
+#include "vorne.h"
+
+namespace {
+
+std::string ScratchPath(const char* what, const char* extension) {
+    return "/tmp/vorne_ki_fuzz_" + std::to_string(getpid()) + "_" + what + extension;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    KVR_InitializeEngine();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string input = ScratchPath("in", ".dxp");
+    static const std::string output = ScratchPath("out", ".dxp");
+    std::FILE* f = std::fopen(input.c_str(), "wb");
+    if (!f) return 0;
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    KVR_network net;
+    if (net.ReadFile(input.c_str(), kFormatKi, nullptr) != 0) return 0;
+    if (net.WriteFile(output.c_str(), kFormatByExtension, nullptr) != 0) return 0;
+    KVR_network back;
+    back.ReadFile(output.c_str(), kFormatKvr, nullptr);
+    return 0;
+}
