@@ -27,8 +27,7 @@ int KVR_RegisterDefinitionClasses() {
     int status = kNoError;
     for (int s : {Register<KVR_cpt>(), Register<KVR_truthTable>(), Register<KVR_list>(),
                   Register<KVR_table>(), Register<KVR_noisyMAX>(), Register<KVR_noisyAdder>(),
-                  Register<KVR_cast>(), Register<KVR_demorgan>(),
-                  Register<KVR_equation>(),
+                  Register<KVR_cast>(), Register<KVR_demorgan>(), Register<KVR_equation>(),
                   Register<KVR_equationSCC>()})
         if (s != kNoError) status = s;
     return status;

@@ -46,8 +46,8 @@ class KVR_gaussianMixture {
     }
     ~KVR_gaussianMixture() = default;
 
-    int count = 2;       // components used and fitted
-    double low = 0.0;    // the value range
+    int count = 2;     // components used and fitted
+    double low = 0.0;  // the value range
     double high = 1.0;
     std::vector<KVR_mixtureComponent> components;
     double threshold = 0.001;  // the fit stops when the log-likelihood moves no more than this

@@ -1,6 +1,7 @@
 // KVR_valcontinuous: the value of a hybrid continuous node (distribution and hybrid equation
 // definitions): the evidence value, the weighted samples of the last hybrid run and the
-// Gaussian-mixture approximation of the node's density that the hybrid samplers fill. It holds no table, and its evidence tells the network nothing.
+// Gaussian-mixture approximation of the node's density that the hybrid samplers fill. It
+// holds no table, and its evidence tells the network nothing.
 #pragma once
 
 #include "core/values/gaussian_mixture.h"

@@ -11,8 +11,7 @@
 KVR_valEqEvaluation::KVR_valEqEvaluation(int handle, KVR_network* net)
     : KVR_nodeValue(handle, net) {}
 
-KVR_valEqEvaluation::KVR_valEqEvaluation(const KVR_valEqEvaluation& other)
-    : KVR_nodeValue(other) {
+KVR_valEqEvaluation::KVR_valEqEvaluation(const KVR_valEqEvaluation& other) : KVR_nodeValue(other) {
     KVR_valEqEvaluation::CopyFrom(&other);
 }
 

@@ -108,8 +108,7 @@ bool KVR_equation::ValidateExpression(const std::string& text, std::vector<std::
     return true;
 }
 
-int KVR_equation::SetEquation(const std::string& text, int* errorPosition,
-                              std::string* errorText) {
+int KVR_equation::SetEquation(const std::string& text, int* errorPosition, std::string* errorText) {
     std::string ownMessage;
     std::string& message = errorText ? *errorText : ownMessage;
     std::vector<std::string> names;
@@ -149,8 +148,7 @@ int KVR_equation::SetDiscIntervals(const std::vector<KVR_discInterval>& interval
             if (intervals[j].id == intervals[i].id) return kIllegalIdentifier;
     }
     for (size_t i = 1; i + 1 < n; ++i)
-        if (!(intervals[i - 1].upperBound < intervals[i].upperBound))
-            return kInconsistentNumbers;
+        if (!(intervals[i - 1].upperBound < intervals[i].upperBound)) return kInconsistentNumbers;
     if (!(intervals[0].upperBound > lower_) || !(intervals[n - 2].upperBound < upper_))
         return kInconsistentNumbers;
     intervals_ = intervals;
