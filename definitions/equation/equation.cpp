@@ -1,6 +1,7 @@
 #include "definitions/equation/equation.h"
 
 #include <algorithm>
+#include <set>
 
 #include "core/base/error_log.h"
 #include "core/base/identifier.h"
@@ -28,7 +29,8 @@ std::string KVR_equation::OwnId() const {
 }
 
 int KVR_equation::AddParent(int parent) {
-    if (int status = vorne::AcceptEquationParent(GetNetwork(), parent)) return status;
+    if (int status = vorne::AcceptEquationParent(GetNetwork(), GetHandle(), parent, equation_))
+        return status;
     equation_.AddVariableToRight(vorne::NodeIdOf(GetNetwork(), parent));
     // The table has one dimension per parent with intervals: it no longer fits.
     table_.reset();
@@ -85,8 +87,11 @@ bool KVR_equation::ValidateExpression(const std::string& text, std::vector<std::
     sides.CollectVariables(names);
 
     KVR_network* net = GetNetwork();
+    std::vector<char> isDescendant(net ? static_cast<size_t>(net->GetCapacity()) : 0, 0);
     KVR_intArray descendants;
     if (net && net->IsValidNodeHandle(GetHandle())) net->GetDescendants(GetHandle(), descendants);
+    for (int i = 0; i < descendants.NumItems(); ++i)
+        isDescendant[static_cast<size_t>(descendants[i])] = 1;
     for (const std::string& name : names) {
         int h = net ? net->FindNode(name.c_str()) : kOutOfRange;
         if (h < 0) {
@@ -94,7 +99,7 @@ bool KVR_equation::ValidateExpression(const std::string& text, std::vector<std::
             return false;
         }
         if (h == GetHandle()) continue;
-        if (descendants.IsInList(h)) {
+        if (isDescendant[static_cast<size_t>(h)]) {
             message = "Node " + name +
                       " can't be used in equation for current node, because it would result in a "
                       "cycle.";
@@ -142,11 +147,10 @@ void KVR_equation::SetBounds(double lower, double upper) {
 int KVR_equation::SetDiscIntervals(const std::vector<KVR_discInterval>& intervals) {
     size_t n = intervals.size();
     if (n < 2) return kOutOfRange;
-    for (size_t i = 0; i < n; ++i) {
-        if (!IsValidIdentifier(intervals[i].id.c_str())) return kIllegalIdentifier;
-        for (size_t j = 0; j < i; ++j)
-            if (intervals[j].id == intervals[i].id) return kIllegalIdentifier;
-    }
+    std::set<std::string> seen;
+    for (const KVR_discInterval& interval : intervals)
+        if (!IsValidIdentifier(interval.id.c_str()) || !seen.insert(interval.id).second)
+            return kIllegalIdentifier;
     for (size_t i = 1; i + 1 < n; ++i)
         if (!(intervals[i - 1].upperBound < intervals[i].upperBound)) return kInconsistentNumbers;
     if (!(intervals[0].upperBound > lower_) || !(intervals[n - 2].upperBound < upper_))

@@ -33,8 +33,9 @@ class KVR_equation : public KVR_nodeDefinition, public vorne::IntervalDefinition
 
     int GetType() const override { return kType; }
     const char* GetTypeName() const override { return "EQUATION"; }
-    // Only equation and simultaneous-equation nodes are taken (-2, logged, otherwise); the
-    // parent's identifier is added to the right side.
+    // Only equation and simultaneous-equation nodes are taken, and no more parents than an
+    // expression may nest levels (-2, logged, otherwise); the parent's identifier is added to
+    // the right side.
     int AddParent(int parent) override;
     // The equation becomes node = the sum of the other parents; the former text is lost.
     int RemoveParent(int parent) override;

@@ -1,12 +1,17 @@
 #include "definitions/equation/equation_rules.h"
 
+#include <climits>
+
 #include "core/base/error_log.h"
 #include "core/base/int_array.h"
+#include "core/base/limits.h"
 #include "core/base/status_codes.h"
 #include "core/network/definition_types.h"
 #include "core/network/network.h"
 #include "core/node/node.h"
 #include "core/values/node_value.h"
+#include "expressions/equation_sides.h"
+#include "expressions/simplify.h"
 
 namespace vorne {
 
@@ -24,9 +29,24 @@ bool IsEquationParent(const KVR_network* net, int h) {
     return node && IsEquationType(node->GetType());
 }
 
-int AcceptEquationParent(const KVR_network* net, int h) {
-    if (IsEquationParent(net, h)) return kNoError;
-    return KVR_errorLog::Instance()->ReportError(kOutOfRange, kEquationParentMessage);
+const char* const kTooDeepMessage = "Expression nested too deeply";
+
+bool DefaultFormFits(size_t terms) {
+    // n terms summed from the left nest n - 1 levels deep.
+    return terms <= static_cast<size_t>(kMaxExpressionNesting);
+}
+
+int AcceptEquationParent(KVR_network* net, int child, int h, const KVR_equationSides& equation) {
+    KVR_errorLog* log = KVR_errorLog::Instance();
+    if (!IsEquationParent(net, h)) return log->ReportError(kOutOfRange, kEquationParentMessage);
+    long nodes = 0;
+    int depth = 0;
+    if (equation.GetRight()) MeasureTree(*equation.GetRight(), LONG_MAX, nodes, depth);
+    int parents = net->NumberOfParents(child);
+    if (!DefaultFormFits(parents > 0 ? static_cast<size_t>(parents) : 0) ||
+        depth + 1 > kMaxExpressionNesting)
+        return log->ReportError(kOutOfRange, kTooDeepMessage);
+    return kNoError;
 }
 
 std::vector<std::string> ParentIds(KVR_network* net, int h, int except) {

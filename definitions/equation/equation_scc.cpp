@@ -20,7 +20,8 @@ std::string KVR_equationSCC::OwnId() const {
 }
 
 int KVR_equationSCC::AddParent(int parent) {
-    if (int status = vorne::AcceptEquationParent(GetNetwork(), parent)) return status;
+    if (int status = vorne::AcceptEquationParent(GetNetwork(), GetHandle(), parent, equation_))
+        return status;
     equation_.AddVariableToRight(vorne::NodeIdOf(GetNetwork(), parent));
     return kNoError;
 }
@@ -31,6 +32,9 @@ int KVR_equationSCC::RemoveParent(int parent) {
     std::vector<std::string> terms(sccVariables_.begin(), sccVariables_.end());
     for (std::string& id : vorne::ParentIds(GetNetwork(), GetHandle(), parent))
         terms.push_back(std::move(id));
+    // Too many coupled names for one sum: the former equation stays, as for a refused text.
+    if (!vorne::DefaultFormFits(terms.size()))
+        return KVR_errorLog::Instance()->ReportError(kOutOfRange, vorne::kTooDeepMessage);
     equation_.SetDefaultForm(OwnId(), terms);
     vorne::InvalidateDependentValues(GetNetwork(), GetHandle());
     return kNoError;
@@ -54,12 +58,12 @@ bool KVR_equationSCC::ValidateEquation(const std::string& text, std::string& mes
     }
     std::vector<std::string> names;
     sides.CollectVariables(names);
-    std::vector<std::string> allowed = vorne::ParentIds(GetNetwork(), GetHandle(), -1);
-    allowed.push_back(OwnId());
+    std::vector<std::string> parents = vorne::ParentIds(GetNetwork(), GetHandle(), -1);
+    std::set<std::string> allowed(parents.begin(), parents.end());
+    allowed.insert(OwnId());
+    allowed.insert(sccVariables_.begin(), sccVariables_.end());
     for (const std::string& name : names) {
-        bool known = sccVariables_.count(name) != 0;
-        for (size_t i = 0; !known && i < allowed.size(); ++i) known = allowed[i] == name;
-        if (!known) {
+        if (!allowed.count(name)) {
             message = "Equation contains a variable (" + name +
                       ") which is not ID of this node, one of its parents, or one of its scc "
                       "varaibles.";

@@ -22,10 +22,13 @@ class KVR_equationSCC : public KVR_nodeDefinition {
 
     int GetType() const override { return kType; }
     const char* GetTypeName() const override { return "EQUATION_SCC"; }
-    // As the equation definition's: only equation and simultaneous-equation parents (-2,
-    // logged); the parent's identifier is added to the right side.
+    // As the equation definition's: only equation and simultaneous-equation parents, no more
+    // than an expression may nest levels (-2, logged); the parent's identifier is added to the
+    // right side.
     int AddParent(int parent) override;
     // The equation becomes node = the coupled names + the other parents; the former is lost.
+    // -2, logged, with the former kept, when there are more terms than an expression may nest
+    // levels.
     int RemoveParent(int parent) override;
     // Renames the variable in the equation and among the coupled names.
     void ParentIdChanged(int parent, const char* oldId, const char* newId) override;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/limits.h"
 #include "core/base/status_codes.h"
 #include "core/tables/dmatrix.h"
 #include "core/values/val_eq_evaluation.h"
@@ -336,6 +337,33 @@ TEST_F(DiscretizeTest, AnOversizedTableIsRefused) {
     ASSERT_EQ(0, Eq(x)->SetEquation(text));
     EXPECT_EQ(kOutOfMemory, Eq(x)->Discretize(1));
     EXPECT_EQ(nullptr, Eq(x)->GetDiscretizedTable());
+}
+
+TEST_F(EquationTest, ParentsStopWhereTheSumWouldNestTooDeeply) {
+    // The sum of parents nests one level per parent; every walk over it recurses.
+    for (int i = 1; i < vorne::kMaxExpressionNesting; ++i)
+        ASSERT_EQ(0, net.AddArc(net.AddNode(kTypeEquation, nullptr), x));
+    ASSERT_EQ(0, net.AddArc(a, x));
+    LogWatch log;
+    EXPECT_NE(0, net.AddArc(b, x));
+    EXPECT_EQ("-2 Expression nested too deeply", log.Lines().at(0));
+    EXPECT_EQ(vorne::kMaxExpressionNesting, net.NumberOfParents(x));
+    ASSERT_EQ(0, net.RemoveArc(a, x));
+    std::string text = Text(x);
+    EXPECT_EQ(std::string::npos, text.find("+a"));
+    EXPECT_EQ(0, net.AddArc(b, x));
+
+    // A simultaneous equation with too many coupled names keeps its equation.
+    std::set<std::string> names;
+    for (int i = 0; i < vorne::kMaxExpressionNesting; ++i) names.insert("v" + std::to_string(i));
+    ASSERT_EQ(0, Scc(s)->SetSccVariables(names));
+    ASSERT_EQ(0, net.AddArc(a, s));
+    ASSERT_EQ(0, net.AddArc(b, s));
+    ASSERT_EQ(0, Scc(s)->SetEquation("s = a*b"));
+    LogWatch later;
+    ASSERT_EQ(0, net.RemoveArc(a, s));
+    EXPECT_EQ("-2 Expression nested too deeply", later.Lines().at(0));
+    EXPECT_EQ("s=a*b", Text(s));
 }
 
 TEST_F(EquationTest, RenamesReachEveryEquationThatNamesTheNode) {
