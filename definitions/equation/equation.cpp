@@ -214,6 +214,31 @@ class VariableFinder : public KVR_variableVisitor {
     std::vector<KVR_variable*>& found_;
 };
 
+// One draw per parent, in parent order: first those with intervals, whose intervals index the
+// table's columns (their sizes go to sizes, their count to split), then those without, which
+// are drawn from their whole range. A parent without range (a simultaneous equation) cannot
+// be drawn: -2.
+int PlanParentDraws(KVR_network& net, int h, std::vector<ParentDraw>& draws, KVR_intArray& sizes,
+                    size_t& split) {
+    std::vector<ParentDraw> unsplit;
+    const KVR_intArray& parents = *net.GetParents(h);
+    for (int i = 0; i < parents.NumItems(); ++i) {
+        KVR_node* parent = net.GetNode(parents[i]);
+        auto* definition = dynamic_cast<KVR_equation*>(parent ? parent->GetDefinition() : nullptr);
+        if (!definition) return kOutOfRange;
+        ParentDraw draw{definition, definition->GetLowerBound(), definition->GetUpperBound(), {}};
+        if (definition->NumberOfIntervals() > 0) {
+            if (int status = sizes.Add(definition->NumberOfIntervals())) return status;
+            draws.push_back(draw);
+        } else {
+            unsplit.push_back(draw);
+        }
+    }
+    split = draws.size();
+    draws.insert(draws.end(), unsplit.begin(), unsplit.end());
+    return kNoError;
+}
+
 // Draws s values of e for one configuration of the parents' ranges and counts them per
 // interval of node; kept, when given, gets each counted value. The number counted.
 long long SampleColumn(const KVR_equation& node, std::vector<ParentDraw>& draws,
@@ -246,27 +271,11 @@ int KVR_equation::Discretize(unsigned seed, std::vector<std::vector<float>>* sam
     int h = GetHandle();
     if (!net || !net->IsValidNodeHandle(h)) return kOutOfRange;
 
-    // The parents with intervals index the table's columns; those without are drawn from
-    // their whole range. A parent without range (a simultaneous equation) cannot be drawn.
     std::vector<ParentDraw> draws;
-    std::vector<ParentDraw> unsplit;
     KVR_intArray sizes;
-    const KVR_intArray& parents = *net->GetParents(h);
-    for (int i = 0; i < parents.NumItems(); ++i) {
-        KVR_node* parent = net->GetNode(parents[i]);
-        auto* definition = dynamic_cast<KVR_equation*>(parent ? parent->GetDefinition() : nullptr);
-        if (!definition) return kOutOfRange;
-        ParentDraw draw{definition, definition->lower_, definition->upper_, {}};
-        if (definition->NumberOfIntervals() > 0) {
-            if (int status = sizes.Add(definition->NumberOfIntervals())) return status;
-            draws.push_back(draw);
-        } else {
-            unsplit.push_back(draw);
-        }
-    }
+    size_t split = 0;
+    if (int status = PlanParentDraws(*net, h, draws, sizes, split)) return status;
     if (int status = sizes.Add(n)) return status;
-    size_t split = draws.size();
-    draws.insert(draws.end(), unsplit.begin(), unsplit.end());
 
     KVR_equationSides solved(equation_);
     if (solved.SolveFor(OwnId()) != kNoError || !solved.GetRight()) return kOutOfRange;
