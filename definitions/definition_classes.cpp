@@ -4,6 +4,8 @@
 #include "core/network/type_factory.h"
 #include "definitions/ci/noisy_adder.h"
 #include "definitions/ci/noisy_max.h"
+#include "definitions/equation/equation.h"
+#include "definitions/equation/equation_scc.h"
 #include "definitions/gates/cast.h"
 #include "definitions/gates/demorgan.h"
 #include "definitions/tables/cpt.h"
@@ -25,7 +27,8 @@ int KVR_RegisterDefinitionClasses() {
     int status = kNoError;
     for (int s : {Register<KVR_cpt>(), Register<KVR_truthTable>(), Register<KVR_list>(),
                   Register<KVR_table>(), Register<KVR_noisyMAX>(), Register<KVR_noisyAdder>(),
-                  Register<KVR_cast>(), Register<KVR_demorgan>()})
+                  Register<KVR_cast>(), Register<KVR_demorgan>(), Register<KVR_equation>(),
+                  Register<KVR_equationSCC>()})
         if (s != kNoError) status = s;
     return status;
 }

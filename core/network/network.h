@@ -295,6 +295,9 @@ class KVR_network : public KVR_object {
     int ReportImpossibleOutcome(int h);
     int RemoveTestGroupCost(int h);
 
+    // Tells every equation node that is not a child of h (h itself included) that h's
+    // identifier changes.
+    void TellEquationsOfRename(int h, const char* oldId, const char* newId);
     void NoteIdChange(int h) const;
     void SyncIdIndex() const;
     void RebuildIdIndex() const;

@@ -6,6 +6,7 @@
 #include "core/base/ascii.h"
 #include "core/base/error_log.h"
 #include "core/cases/evidence_case.h"
+#include "core/network/definition_types.h"
 #include "core/network/network.h"
 #include "core/network/submodel.h"
 #include "core/node/node.h"
@@ -146,9 +147,23 @@ bool KVR_network::CheckIdChange(int h, const char* oldId, const char* newId) {
             if (child && child->GetDefinition())
                 child->GetDefinition()->ParentIdChanged(h, oldId, newId);
         }
+        if (oldId && *oldId) TellEquationsOfRename(h, oldId, newId);
     }
     NoteIdChange(h);
     return true;
+}
+
+void KVR_network::TellEquationsOfRename(int h, const char* oldId, const char* newId) {
+    // Equations name nodes by identifier, and not only their parents: a node's own equation
+    // names the node, a simultaneous equation the other nodes of its coupled set. Each
+    // equation node that did not hear of the rename as a child hears of it here, through the
+    // same call (which may name the node itself).
+    for (int n = GetFirstNode(); n >= 0; n = GetNextNode(n)) {
+        KVR_nodeDefinition* definition = GetNode(n)->GetDefinition();
+        if (!definition || !IsEquationType(definition->GetType())) continue;
+        if (n != h && Entry(h).children.IsInList(n)) continue;
+        definition->ParentIdChanged(h, oldId, newId);
+    }
 }
 
 // ---- arc lists ----

@@ -10,6 +10,8 @@
 #include "core/values/list_of_decisions.h"
 #include "core/values/mau_expected_utility.h"
 #include "core/values/node_value.h"
+#include "core/values/val_continuous.h"
+#include "core/values/val_eq_evaluation.h"
 namespace {
 
 // One row per definition type code: the facts of the code. The maker and copier are filled
@@ -27,23 +29,20 @@ KVR_definitionType g_definitions[] = {
     {kTypeCast, "CAST", true, 3, nullptr, nullptr, kTraitGate},
     {kTypeDeMorgan, "DEMORGAN", true, 3, nullptr, nullptr, kTraitGate},
     {kTypeEquation, "EQUATION", false, 8, nullptr, nullptr, kTraitEquation},
-    // The simultaneous-equation definition has no copy: a node holding one is dropped from a
-    // copied network by its readiness check.
     {kTypeEquationScc, "EQUATION_SCC", false, 8, nullptr, nullptr, kTraitEquation},
     {kTypeDchildHparent, "DCHILDHPARENT", true, 3, nullptr, nullptr, kTraitHybrid},
     {kTypeDistribution, "DISTRIBUTION", true, 9, nullptr, nullptr, kTraitHybrid},
     {kTypeHequation, "HEQUATION", true, 9, nullptr, nullptr, kTraitHybrid},
 };
 
-// One row per value type. The continuous value (9) has no copy, like the simultaneous
-// equations above.
+// One row per value type.
 KVR_valueType g_values[] = {
     {3, &MakeValueOf<KVR_beliefVector>, &CopyValueOf<KVR_beliefVector>},
     {4, &MakeValueOf<KVR_expectedUtility>, &CopyValueOf<KVR_expectedUtility>},
     {6, &MakeValueOf<KVR_listOfDecisions>, &CopyValueOf<KVR_listOfDecisions>},
     {7, &MakeValueOf<KVR_mauExpectedUtility>, &CopyValueOf<KVR_mauExpectedUtility>},
-    {8, nullptr, nullptr},  // KVR_valEqEvaluation
-    {9, nullptr, nullptr},  // KVR_valcontinuous
+    {8, &MakeValueOf<KVR_valEqEvaluation>, &CopyValueOf<KVR_valEqEvaluation>},
+    {9, &MakeValueOf<KVR_valcontinuous>, &CopyValueOf<KVR_valcontinuous>},
 };
 
 template <class Row, size_t N>

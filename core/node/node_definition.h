@@ -44,7 +44,8 @@ class KVR_nodeDefinition : public KVR_nodePart {
     virtual int ParentOutcomesReordered(int parent, const KVR_intArray& order);
     // Called by ChangeOrderOfParents after the parents list was reordered.
     virtual int ReorderParents(const KVR_intArray& order);
-    // Called before a parent's new identifier is stored.
+    // Called before a parent's new identifier is stored. Equation definitions, which may name
+    // nodes other than their parents, hear of every node's rename, their own node's too.
     virtual void ParentIdChanged(int parent, const char* oldId, const char* newId);
     virtual int SpareIntHook(int);
     // 123445 is passed on to the network as a node event; every other code is ignored.

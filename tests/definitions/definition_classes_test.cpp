@@ -23,7 +23,7 @@ TEST(DefinitionClasses, EveryBuiltCodeMakesItsOwnClass) {
         {kTypeCpt, true},          {kTypeTruthTable, true},     {kTypeList, true},
         {kTypeTable, true},        {kTypeNoisyMax, true},       {kTypeNoisyAdder, true},
         {kTypeCast, true},         {kTypeDeMorgan, true},       {kTypeMau, false},
-        {kTypeEquation, false},    {kTypeEquationScc, false},   {kTypeDchildHparent, false},
+        {kTypeEquation, true},     {kTypeEquationScc, true},    {kTypeDchildHparent, false},
         {kTypeDistribution, false}, {kTypeHequation, false},
     };
     KVR_network net;

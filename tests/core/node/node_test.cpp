@@ -84,8 +84,9 @@ TEST_F(NodeTest, FactoriesAnswerClearlyForCodesWithoutAClass) {
     EXPECT_EQ(0, node->CreateValue(2064));
     ASSERT_NE(nullptr, node->GetValue());
     EXPECT_EQ(3, node->GetValue()->GetType());
-    EXPECT_EQ(kWrongNodeType, node->CreateValue(4100));  // the continuous value: not built
-    EXPECT_EQ(nullptr, node->GetValue());
+    EXPECT_EQ(0, node->CreateValue(4100));
+    ASSERT_NE(nullptr, node->GetValue());
+    EXPECT_EQ(9, node->GetValue()->GetType());
     EXPECT_EQ(kWrongNodeType, node->CreateDefinition(kNoisyAdder));
     EXPECT_EQ(nullptr, node->GetDefinition());
     EXPECT_EQ(kOutOfRange, node->CreateDefinition(99));
