@@ -6,6 +6,7 @@
 #include "definitions/ci/noisy_max.h"
 #include "definitions/gates/cast.h"
 #include "definitions/gates/demorgan.h"
+#include "definitions/mau/mau.h"
 #include "definitions/tables/cpt.h"
 #include "definitions/tables/list.h"
 #include "definitions/tables/table.h"
@@ -25,7 +26,8 @@ int KVR_RegisterDefinitionClasses() {
     int status = kNoError;
     for (int s : {Register<KVR_cpt>(), Register<KVR_truthTable>(), Register<KVR_list>(),
                   Register<KVR_table>(), Register<KVR_noisyMAX>(), Register<KVR_noisyAdder>(),
-                  Register<KVR_cast>(), Register<KVR_demorgan>()})
+                  Register<KVR_cast>(), Register<KVR_demorgan>(),
+                  Register<KVR_mau>()})
         if (s != kNoError) status = s;
     return status;
 }

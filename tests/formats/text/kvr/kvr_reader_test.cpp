@@ -134,7 +134,7 @@ TEST_F(KvrReader, WholeFileAnswers) {
         {"unknown type word, silently", "net n { node A { TYPE = EQUATION; }; };", 0, 0, 0},
         // No class in this build: the node has no definition, so its block is passed over.
         {"type without a class",
-         "net n { node U { TYPE = MAU; DEFINITION = { WEIGHTS = (1); }; }; };", 0, 0, 1},
+         "net n { node H { TYPE = DISTRIBUTION; DEFINITION = { WEIGHTS = (1); }; }; };", 0, 0, 1},
         {"statement words are matched exactly", "net n { node A { type = CPT; }; };", 0, 0, 1},
         {"TRUE is matched exactly", "net n { node A { TYPE = CPT; TARGET = true; }; };", 0, 1, 1},
         {"keys inside blocks ignore case",
