@@ -124,7 +124,12 @@ class ObjectMatrix {
             if (int status = table.Setup(dims_)) return status;
             table.FillWithIndices();
         }
-        if (int status = op(table)) return status;
+        {
+            // The index table may grow only as far as this table may: a shape past it is
+            // refused before its cells are allocated.
+            KVR_Dmatrix::GrowthBudget budget(kMaxCells);
+            if (int status = op(table)) return status;
+        }
         if (table.GetNumberOfItems() > kMaxCells) return kOutOfMemory;
         indices.Swap(table);
         return kNoError;
