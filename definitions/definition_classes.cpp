@@ -8,6 +8,7 @@
 #include "definitions/equation/equation_scc.h"
 #include "definitions/gates/cast.h"
 #include "definitions/gates/demorgan.h"
+#include "definitions/mau/mau.h"
 #include "definitions/tables/cpt.h"
 #include "definitions/tables/list.h"
 #include "definitions/tables/table.h"
@@ -28,7 +29,7 @@ int KVR_RegisterDefinitionClasses() {
     for (int s : {Register<KVR_cpt>(), Register<KVR_truthTable>(), Register<KVR_list>(),
                   Register<KVR_table>(), Register<KVR_noisyMAX>(), Register<KVR_noisyAdder>(),
                   Register<KVR_cast>(), Register<KVR_demorgan>(), Register<KVR_equation>(),
-                  Register<KVR_equationSCC>()})
+                  Register<KVR_equationSCC>(), Register<KVR_mau>()})
         if (s != kNoError) status = s;
     return status;
 }

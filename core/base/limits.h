@@ -52,6 +52,12 @@ constexpr int kMaxIdLength = 1023;
 constexpr int kMaxFitPasses = 100000;
 constexpr long long kMaxFitCells = 1LL << 31;
 
+// Cells of one table of owned objects (the expressions of a multi-attribute utility node, one
+// per decision combination). Each cell is an object on the heap of some tens of bytes at the
+// least, where a table of doubles spends 8 bytes a cell, so the bound sits well below
+// kMaxTableCells; no model has a million decision combinations.
+constexpr int kMaxObjectCells = 1 << 22;
+
 // An unrolled temporal network. The number of slices comes from model files and is bounded
 // only below, so unrolling is refused (-42) before anything is built when the result would
 // hold more nodes, or more definition and value cells in its slice copies, than these.

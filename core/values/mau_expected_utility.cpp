@@ -1,9 +1,9 @@
 #include "core/values/mau_expected_utility.h"
 
-#include "core/base/double_array.h"
 #include "core/base/status_codes.h"
 #include "core/network/network.h"
 #include "core/node/node.h"
+#include "core/node/parent_table.h"
 
 KVR_mauExpectedUtility::KVR_mauExpectedUtility(int handle, KVR_network* net)
     : KVR_tableValue(handle, net) {
@@ -15,31 +15,43 @@ KVR_mauExpectedUtility::KVR_mauExpectedUtility(const KVR_mauExpectedUtility& oth
     KVR_mauExpectedUtility::CopyFrom(&other);
 }
 
+namespace {
+
+// For every indexing parent of value, the dimension of value's table it owns, or -1.
+KVR_intArray DimensionsOfIndexingParents(KVR_network* net, const KVR_nodeValue& value,
+                                         int ownSize) {
+    KVR_intArray dimensionOf;
+    KVR_parentTable::DimensionSizes(
+        net, value.GetIndexingParents(), ownSize,
+        [net](int p) { return KVR_parentTable::OutcomeCount(net, p); }, &dimensionOf);
+    return dimensionOf;
+}
+
+}  // namespace
+
 int KVR_mauExpectedUtility::MapCoordinates(int parent, const KVR_intArray& coords,
                                            KVR_intArray& out) const {
     KVR_network* net = GetNetwork();
     KVR_node* node = net ? net->GetNode(parent) : nullptr;
     KVR_nodeValue* value = node ? node->GetValue() : nullptr;
     if (!value) return kOutOfRange;
+    // A table has a dimension only for the indexing parents that own one, so positions in
+    // the lists and dimensions of the tables differ as soon as one parent owns none.
+    int theirOwnSize = value->GetType() == kType || value->GetType() == 4
+                           ? 1
+                           : KVR_parentTable::OutcomeCount(net, parent);
+    KVR_intArray theirDimensions = DimensionsOfIndexingParents(net, *value, theirOwnSize);
+    KVR_intArray myDimensions = DimensionsOfIndexingParents(net, *this, 1);
     const KVR_intArray& theirs = value->GetIndexingParents();
     const KVR_intArray& mine = GetIndexingParents();
     KVR_intArray mapped;
     for (int i = 0; i < theirs.NumItems(); ++i) {
+        if (theirDimensions[i] < 0) continue;
         int position = mine.FindPosition(theirs[i]);
-        if (position < 0 || position >= coords.NumItems()) return kOutOfRange;
-        if (int status = mapped.Add(coords[position])) return status;
+        int dimension = position >= 0 ? myDimensions[position] : -1;
+        if (dimension < 0 || dimension >= coords.NumItems()) return kOutOfRange;
+        if (int status = mapped.Add(coords[dimension])) return status;
     }
     out.Swap(mapped);
     return 0;
-}
-
-double KVR_mauExpectedUtility::ComputeCombinationUtility(const KVR_doubleArray& /*u*/,
-                                                         int /*index*/) const {
-    // An unset parent utility makes the combination unset; without the definition's weights
-    // and expressions every combination is.
-    return kUnsetMarker;
-}
-
-int KVR_mauExpectedUtility::AssembleFromParents() {
-    return kWrongNodeType;
 }

@@ -17,17 +17,27 @@ class KVR_mauExpectedUtility : public KVR_tableValue {
 
     int GetType() const override { return kType; }
 
-    // For the utility parent's value: one coordinate per indexing parent of that value, taken
-    // from coords (coordinates of this value) at the same node's position here. -2 when the
-    // parent has no value, or indexes a node this value is not indexed by.
+    // For a utility parent's value: one coordinate per indexing parent of that value that owns
+    // a dimension of its table, taken from coords (coordinates of this value's table) at the
+    // same node's dimension here. -2 when the parent has no value, or its table runs along a
+    // node that has no dimension here.
     int MapCoordinates(int parent, const KVR_intArray& coords, KVR_intArray& out) const;
-    // The utility of decision combination index for the parent utilities u: kUnsetMarker when
-    // any of them is unset. The weights and expressions of the combination come from the
-    // multi-attribute definition; while the engine holds none, every combination is unset.
+
+    // ---- the assembly: defined in definitions/mau/mau_expected_utility_assembly.cpp ----
+    // It needs the multi-attribute definition and the expression language, which sit above
+    // the core; the core never calls these (inference does, after the utility parents have
+    // their values).
+    // The utility of decision combination index for the utilities u of the node's utility
+    // parents (one each, in parent order): kUnsetMarker when any of them is unset, when u does
+    // not hold one per utility parent, or when index names no combination. By weights: the
+    // sum of u[i] x weights cell (index + i); by expressions: the combination's expression
+    // with each utility parent's identifier bound to its utility.
     double ComputeCombinationUtility(const KVR_doubleArray& u, int index) const;
-    // Fills the whole table from the parents' values. Needs the multi-attribute definition
-    // and the expression language; until they are part of the engine it answers -51 and
-    // leaves the table as it is.
+    // Fills the whole table from the parents' values: every cell is the combination utility
+    // of the parents' utilities at the same coordinates, for the decision combination that
+    // the cell's coordinates (or a decision without a dimension here, its evidence) give; a
+    // cell without a combination or a parent utility holds kUnsetMarker. -51 for a node that
+    // is not defined as a multi-attribute utility.
     int AssembleFromParents();
 
   protected:

@@ -22,7 +22,7 @@ TEST(DefinitionClasses, EveryBuiltCodeMakesItsOwnClass) {
     const Case cases[] = {
         {kTypeCpt, true},          {kTypeTruthTable, true},     {kTypeList, true},
         {kTypeTable, true},        {kTypeNoisyMax, true},       {kTypeNoisyAdder, true},
-        {kTypeCast, true},         {kTypeDeMorgan, true},       {kTypeMau, false},
+        {kTypeCast, true},         {kTypeDeMorgan, true},       {kTypeMau, true},
         {kTypeEquation, true},     {kTypeEquationScc, true},    {kTypeDchildHparent, false},
         {kTypeDistribution, false}, {kTypeHequation, false},
     };

@@ -16,6 +16,7 @@
 #include "core/records/node_info.h"
 #include "definitions/ci/noisy_max.h"
 #include "definitions/gates/cast.h"
+#include "definitions/mau/mau.h"
 #include "definitions/tables/cpt.h"
 #include "definitions/tables/list.h"
 #include "definitions/tables/table.h"
@@ -214,7 +215,9 @@ int KVR_kvrSpeaker::WriteDefinition(KVR_nodeDefinition& definition) {
         case KVR_table::kType:
             WriteDefinitionItems("UTILITIES", definition);
             return kNoError;
-        case kTypeMau:  // written through the base interface until its class is built
+        case KVR_mau::kType:
+            // The format keeps no expressions: a node defined by them goes out with the
+            // weights, which follow its parents either way.
             WriteDefinitionItems("WEIGHTS", definition);
             return kNoError;
         case KVR_cast::kType:

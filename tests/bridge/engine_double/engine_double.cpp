@@ -210,9 +210,6 @@ class DoubleSpeaker : public KVR_fileFormat {
 
 struct Registration {
     Registration() {
-        // The engine has no multi-attribute utility yet; a table stands in for one.
-        if (!KVR_typeFactory::FindDefinitionType(520)->make)
-            KVR_typeFactory::RegisterDefinition(520, &vorne_test::MakeTable<520>, nullptr);
         // Value classes the engine does not have yet get a value that holds nothing.
         for (int type : {3, 4, 6, 7}) {
             if (KVR_typeFactory::FindValueType(type)->make) continue;

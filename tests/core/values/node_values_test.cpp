@@ -339,13 +339,9 @@ TEST_F(NodeValues, IndexingParentsAddTheirDimensionBeforeTheOwnOne) {
     EXPECT_EQ(0, vc->GetIndexingParents().NumItems());
 }
 
-TEST_F(NodeValues, MultiAttributeUtilitiesWaitForTheirDefinition) {
+TEST_F(NodeValues, MultiAttributeUtilitiesMapCoordinatesByNode) {
     KVR_mauExpectedUtility value(u, &net);
     EXPECT_EQ(1, value.GetSize());
-    EXPECT_EQ(kWrongNodeType, value.AssembleFromParents());
-    KVR_doubleArray parents;
-    parents.Add(1.0);
-    EXPECT_EQ(kUnset, value.ComputeCombinationUtility(parents, 0));
     ASSERT_EQ(0, value.AddIndexingParent(d));
     ASSERT_EQ(0, Value(u)->AddIndexingParent(d));
     KVR_intArray coords = Order({1, 0}), mapped;

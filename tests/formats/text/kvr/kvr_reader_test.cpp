@@ -145,7 +145,7 @@ TEST_F(KvrReader, WholeFileAnswers) {
         // No class in this build: the node has no definition, so its blocks are passed over,
         // in silence as the type word was, and it is dropped after the read.
         {"type without a class",
-         "net n { node U { TYPE = MAU; DEFINITION = { WEIGHTS = (1); }; }; };", 0, 0, 0},
+         "net n { node H { TYPE = DISTRIBUTION; DEFINITION = { WEIGHTS = (1); }; }; };", 0, 0, 0},
         {"type the reader has no class for, as written",
          "net n { node E { TYPE = EQUATION; HEADER = { ID = E; NAME = \"e\"; };\n"
          " DEFINITION = { }; EXTRA_DEFINITION = { DIAGNOSIS_TYPE = AUXILIARY; QUESTION = \"\"; "
