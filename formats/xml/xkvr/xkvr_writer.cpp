@@ -46,6 +46,13 @@ bool Visit(KVR_nodeDefinition& definition, NodeDefVisitor* visitor,
     return true;
 }
 
+// Only five kinds have a temporal element; the reader would skip any other as unknown.
+bool HasTemporalElement(int typeCode) {
+    for (const x::NodeKind& kind : x::kNodeKinds)
+        if (kind.typeCode == typeCode && kind.temporal != x::Element::kCount) return true;
+    return false;
+}
+
 const char* OrEmpty(const char* text) {
     return text ? text : "";
 }
@@ -409,7 +416,9 @@ void XmlNetworkSaver::WriteDynamic() {
         for (int k = 0; k < orders.NumItems(); ++k) {
             extension->GetTemporalParents(h, orders[k], temporalParents_);
             KVR_nodeDefinition* definition = extension->GetTemporalDefinition(h, orders[k]);
-            if (!definition || !HasElement(*definition)) continue;
+            if (!definition || !HasTemporalElement(definition->GetType()) ||
+                !HasElement(*definition))
+                continue;
             plateDefinition_ = node->GetDefinition();
             AddAttribute(x::kAttrId, OrEmpty(node->GetId()));
             AddAttribute(x::kAttrOrder, orders[k]);
