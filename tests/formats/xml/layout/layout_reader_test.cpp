@@ -18,6 +18,7 @@
 #include "formats/format_table.h"
 #include "formats/xml/xkvr/xkvr_format.h"
 #include "tests/support/log_watch.h"
+#include "tests/support/model_path.h"
 #include "tests/support/scratch_file.h"
 
 namespace {
@@ -232,6 +233,25 @@ TEST(LayoutRead, ARectangleAtTheEdgesOfTheIntRangeIsClamped) {
     Load(net, Doc("", Object("node", "A", "", "-9223372036854775808 0 9223372036854775807 1")));
     EXPECT_EQ(Node(net, "A").GetInfo()->GetScreenInfo().GetPosition(),
               KVR_rectangle(-1, 0, 2147483647, 1));
+}
+
+// Every element of the block, the dropped ones included, reads without a word.
+TEST(LayoutRead, EveryElementOfTheBlockReads) {
+    KVR_network net;
+    LogWatch watch;
+    ASSERT_EQ(net.ReadFile(Fixture("formats/xml/layout/models/every_layout_element.xkvr").c_str(),
+                           kFormatByExtension, nullptr),
+              kNoError);
+    EXPECT_EQ(watch.Lines(), std::vector<std::string>{});
+    EXPECT_EQ(net.GetShowAs(), 0);
+    EXPECT_STREQ(Node(net, "A").GetInfo()->GetHeader().GetName(), "A\\name");
+    EXPECT_EQ(Node(net, "A").GetExtraDefinition()->showAs, 4);
+    KVR_submodelHandler* handler = net.GetSubmodelHandler();
+    EXPECT_EQ(handler->GetParent(handler->FindSubmodel("T")), handler->FindSubmodel("S"));
+    EXPECT_EQ(Node(net, "B").GetSubmodel(), handler->FindSubmodel("S"));
+    EXPECT_STREQ(Node(net, "B").GetExtraDefinition()->GetStateRepairInfo(1), "replace\tit");
+    EXPECT_EQ(handler->GetSubmodel(KVR_network::kMainSubmodel)->GetTextBoxes().GetNumberOfBoxes(),
+              1);
 }
 
 }  // namespace
