@@ -1,5 +1,5 @@
-// Reading the engine's XML model format for a generated file of 5,000 CPT nodes with up to
-// four parents each; the byte count gives the throughput in MB per second.
+// Reading and writing the engine's XML model format for a generated file of 5,000 CPT nodes
+// with up to four parents each; the byte count gives the throughput in MB per second.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -87,5 +87,24 @@ void BM_ReadXkvr(benchmark::State& state) {
     state.counters["nodes"] = nodes;
 }
 BENCHMARK(BM_ReadXkvr)->Unit(benchmark::kMillisecond);
+
+// The same network written back, layout block included, as WriteFile(path, 8, 0) writes it.
+void BM_WriteXkvr(benchmark::State& state) {
+    KVR_network net;
+    if (net.ReadFile(WriteModel().c_str(), kFormatXkvr, nullptr) != 0) {
+        state.SkipWithError("the generated file did not read");
+        return;
+    }
+    const std::string out = "/tmp/vorne_xkvr_bench_write.xkvr";
+    for (auto _ : state) {
+        if (net.WriteFile(out.c_str(), kFormatXkvr, nullptr) != 0) {
+            state.SkipWithError("the network was not written");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * FileSize(out));
+    state.counters["nodes"] = net.GetNumberOfNodes();
+}
+BENCHMARK(BM_WriteXkvr)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -128,6 +128,19 @@ class XmlDelegator : public IXmlHandler {
 
     XmlDelegator(Loader* loader, Member onStart, Member onEnd, Member onText = nullptr)
         : loader_(loader), onStart_(onStart), onEnd_(onEnd), onText_(onText) {}
+    XmlDelegator(const XmlDelegator&) = delete;
+    XmlDelegator& operator=(const XmlDelegator&) = delete;
+    // A binding handed over with Own is released with the delegator, so that a binding never
+    // outlives the handler it calls.
+    ~XmlDelegator() override {
+        if (binding_) binding_->Release();
+    }
+
+    void Own(XmlBinding* binding) {
+        if (binding_) binding_->Release();
+        binding_ = binding;
+    }
+    XmlBinding* GetBinding() const { return binding_; }
 
     void OnStart(IXmlReader& reader) override { Call(onStart_, reader); }
     void OnEnd(IXmlReader& reader) override { Call(onEnd_, reader); }
@@ -143,4 +156,5 @@ class XmlDelegator : public IXmlHandler {
     Member onStart_;
     Member onEnd_;
     Member onText_;
+    XmlBinding* binding_ = nullptr;
 };

@@ -17,26 +17,31 @@ constexpr bool IsForbiddenControl(int byte) {
            (byte >= 0x0E && byte <= 0x1F);
 }
 
+// The table slot of a character: a byte value, never a negative char.
+constexpr int At(char c) {
+    return static_cast<unsigned char>(c);
+}
+
 constexpr EscapeTable MakeEscapeTable() {
     EscapeTable table{};
     for (int mode = 0; mode < kModes; ++mode) {
         const char** row = table.replacement[mode];
         for (int byte = 0; byte < 256; ++byte) row[byte] = IsForbiddenControl(byte) ? "" : nullptr;
-        row['<'] = "&lt;";
-        row['>'] = "&gt;";
-        row['&'] = "&amp;";
-        row['"'] = "&quot;";
-        row['\''] = "&apos;";
+        row[At('<')] = "&lt;";
+        row[At('>')] = "&gt;";
+        row[At('&')] = "&amp;";
+        row[At('"')] = "&quot;";
+        row[At('\'')] = "&apos;";
     }
     const char** controls = table.replacement[static_cast<int>(XmlEscapeMode::kTextWithControls)];
-    controls['\t'] = "\\t";
-    controls['\n'] = "\\n";
-    controls['\r'] = "";
-    controls['\\'] = "\\\\";
+    controls[At('\t')] = "\\t";
+    controls[At('\n')] = "\\n";
+    controls[At('\r')] = "";
+    controls[At('\\')] = "\\\\";
     const char** attribute = table.replacement[static_cast<int>(XmlEscapeMode::kAttribute)];
-    attribute['\t'] = "&#9;";
-    attribute['\n'] = "&#10;";
-    attribute['\r'] = "&#13;";
+    attribute[At('\t')] = "&#9;";
+    attribute[At('\n')] = "&#10;";
+    attribute[At('\r')] = "&#13;";
     return table;
 }
 

@@ -70,6 +70,14 @@ class XmlWriter : public IXmlWriter {
     bool writeFailed_ = false;
 };
 
+// Writes the content of the extensions element of a model file (the layout block, by default)
+// at the writer's current position, with the writer's own element and attribute calls.
+class IXmlWriterExtension {
+  public:
+    virtual void Write(IXmlWriter& writer) = 0;
+    virtual ~IXmlWriterExtension() = default;
+};
+
 // Opens an element when made and closes it when destroyed, so that an element is closed also
 // when the writing code leaves early.
 class XmlElementScope {

@@ -18,37 +18,6 @@
 #include "formats/xml/xkvr/xkvr_loader.h"
 #include "formats/xml/xml_text.h"
 
-namespace {
-
-// The decimal integer at the start of text, after white space, saturating at the ends of the
-// 64-bit range; the characters used, 0 when no number starts there.
-size_t ReadInt64Prefix(const char* text, std::int64_t& out) {
-    out = 0;
-    const char* s = text;
-    while (vorne::IsXmlWhite(*s)) ++s;
-    const bool negative = *s == '-';
-    if (*s == '+' || *s == '-') ++s;
-    if (*s < '0' || *s > '9') return 0;
-    constexpr std::uint64_t kMagnitudeLimit =
-        static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1;
-    std::uint64_t magnitude = 0;
-    for (; *s >= '0' && *s <= '9'; ++s) {
-        const unsigned digit = static_cast<unsigned>(*s - '0');
-        if (magnitude <= (kMagnitudeLimit - digit) / 10)
-            magnitude = magnitude * 10 + digit;
-        else
-            magnitude = kMagnitudeLimit;
-    }
-    if (negative)
-        out = magnitude >= kMagnitudeLimit ? std::numeric_limits<std::int64_t>::min()
-                                           : -static_cast<std::int64_t>(magnitude);
-    else
-        out = magnitude >= kMagnitudeLimit ? std::numeric_limits<std::int64_t>::max()
-                                           : static_cast<std::int64_t>(magnitude);
-    return static_cast<size_t>(s - text);
-}
-
-}  // namespace
 
 // ---- EPIS ----
 
@@ -220,7 +189,7 @@ bool XmlNetLoader::GetInt64Attribute(IXmlReader& reader, const char* name, std::
     // An absent and an empty value both read 0, the default of both case times.
     std::string text;
     reader.GetStringAttribute(name, text);
-    const size_t used = ReadInt64Prefix(text.c_str(), value);
+    const size_t used = vorne::xkvr::ReadInt64Prefix(text.c_str(), value);
     // As the integer getter: a number other than 0 is taken with anything after it, a 0 must
     // be the whole value.
     if (value != 0 || used == text.size()) return true;

@@ -1,6 +1,7 @@
 #include "formats/xml/xkvr/xkvr_format.h"
 
 #include <cstring>
+#include <limits>
 
 #include "core/network/definition_types.h"
 #include "formats/text/number_text.h"
@@ -279,6 +280,39 @@ bool ReadIntegerItem(const char* item, int& out) {
         return false;
     }
     size_t used = vorne::ReadIntPrefix(item, out);
+    return used > 0 && item[used] == '\0';
+}
+
+size_t ReadInt64Prefix(const char* text, std::int64_t& out) {
+    out = 0;
+    const char* s = text;
+    while (vorne::IsXmlWhite(*s)) ++s;
+    const bool negative = *s == '-';
+    if (*s == '+' || *s == '-') ++s;
+    if (*s < '0' || *s > '9') return 0;
+    constexpr std::uint64_t kMagnitudeLimit =
+        static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1;
+    std::uint64_t magnitude = 0;
+    for (; *s >= '0' && *s <= '9'; ++s) {
+        const unsigned digit = static_cast<unsigned>(*s - '0');
+        if (magnitude <= (kMagnitudeLimit - digit) / 10)
+            magnitude = magnitude * 10 + digit;
+        else
+            magnitude = kMagnitudeLimit;
+    }
+    if (negative)
+        out = magnitude >= kMagnitudeLimit ? std::numeric_limits<std::int64_t>::min()
+                                           : -static_cast<std::int64_t>(magnitude);
+    else
+        out = magnitude >= kMagnitudeLimit ? std::numeric_limits<std::int64_t>::max()
+                                           : static_cast<std::int64_t>(magnitude);
+    return static_cast<size_t>(s - text);
+}
+
+bool ReadInt64Item(const char* item, std::int64_t& out) {
+    out = 0;
+    if (!item || vorne::IsXmlWhite(*item)) return false;
+    size_t used = ReadInt64Prefix(item, out);
     return used > 0 && item[used] == '\0';
 }
 

@@ -6,7 +6,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+
+// The layout-block handler value that asks for no handler at all, as KVR_network::ReadFile and
+// WriteFile pass it on. Null asks for the engine's own layout-block reader or writer; any other
+// value is the caller's handler: an XmlBinding for a read, an IXmlWriterExtension for a write.
+inline void* NoLayoutHandler() {
+    return reinterpret_cast<void*>(static_cast<std::intptr_t>(-1));
+}
 
 namespace vorne::xkvr {
 
@@ -250,6 +258,11 @@ const NodeKind* FindNodeKind(const char* element);
 bool ReadNumberItem(const char* item, double& out);
 // An item of an integer list: one whole base-10 integer with optional sign, saturating.
 bool ReadIntegerItem(const char* item, int& out);
+// The decimal integer at the start of text, after white space, saturating at the ends of the
+// 64-bit range; the characters used, 0 when no number starts there.
+size_t ReadInt64Prefix(const char* text, std::int64_t& out);
+// A whole 64-bit integer item (optional sign and digits, nothing before or after), saturating.
+bool ReadInt64Item(const char* item, std::int64_t& out);
 // A single number (baseline, priorbelief): white space may come before it, nothing after it,
 // not even white space; an empty or white text is no number.
 bool ReadSingleNumber(const std::string& text, double& out);

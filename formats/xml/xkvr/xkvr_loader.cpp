@@ -15,6 +15,7 @@
 #include "core/records/node_info.h"
 #include "core/records/user_properties.h"
 #include "core/temporal/temporal_types.h"
+#include "formats/xml/layout/layout_reader.h"
 
 using vorne::xkvr::Element;
 
@@ -37,12 +38,16 @@ const vorne::xkvr::NodeKind* NodeKindOf(Element element) {
 
 bool LoadXkvrFile(const char* path, KVR_network* network, void* extension) {
     if (!network) return false;
-    // The engine's own layout-block reader is not part of this build yet: a null handler reads
-    // as no handler, so a layout block is skipped with the unknown-element warning.
-    XmlBinding* root = nullptr;
-    if (extension && extension != NoLayoutHandler()) root = static_cast<XmlBinding*>(extension);
     XmlNetLoader loader;
-    return loader.Load(path, network, root);
+    if (extension == NoLayoutHandler()) return loader.Load(path, network, nullptr);
+    if (extension) return loader.Load(path, network, static_cast<XmlBinding*>(extension));
+    // The layout loader reads the format loader's node map and answers through it, so it is
+    // made after it and destroyed before it, once the parse is over.
+    std::unique_ptr<IXmlMarloLoader> layout =
+        CreateXmlMarloLoader(loader, *network, loader.GetNodeHandles());
+    const bool ok = loader.Load(path, network, layout->GetRootBinding());
+    layout.reset();
+    return ok;
 }
 
 XmlNetLoader::XmlNetLoader() = default;

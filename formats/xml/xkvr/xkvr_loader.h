@@ -23,13 +23,9 @@ class KVR_evidenceCase;
 class KVR_network;
 class KVR_nodeDefinition;
 
-// The layout-block handler values of a read, as KVR_network::ReadFile passes them on: null asks
-// for the engine's own layout-block reader, NoLayoutHandler() for none, and any other value is
-// the caller's own root binding (an XmlBinding) for the content of the extensions element.
-inline void* NoLayoutHandler() {
-    return reinterpret_cast<void*>(static_cast<std::intptr_t>(-1));
-}
-
+// The layout-block handler of a read (NoLayoutHandler, xkvr_format.h): null asks for the
+// engine's own layout-block reader, NoLayoutHandler() for none, and any other value is the
+// caller's own root binding (an XmlBinding) for the content of the extensions element.
 // True when the whole file was read without a fatal error; every failure has been logged.
 bool LoadXkvrFile(const char* path, KVR_network* network, void* extension);
 

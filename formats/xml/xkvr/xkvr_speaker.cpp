@@ -1,8 +1,8 @@
 #include "formats/xml/xkvr/xkvr_speaker.h"
 
-#include "core/base/error_log.h"
 #include "core/base/status_codes.h"
 #include "formats/xml/xkvr/xkvr_loader.h"
+#include "formats/xml/xkvr/xkvr_writer.h"
 
 KVR_xkvrSpeaker::KVR_xkvrSpeaker(KVR_network* network) : KVR_fileFormat(network) {}
 
@@ -10,7 +10,6 @@ int KVR_xkvrSpeaker::ReadFile(const char* path) {
     return LoadXkvrFile(path, network_, extension_) ? kNoError : kFileIoFailed;
 }
 
-int KVR_xkvrSpeaker::WriteFile(const char*) {
-    return KVR_errorLog::Instance()->ReportError(kFileIoFailed,
-                                                 "Writing the XKVR file format is not available");
+int KVR_xkvrSpeaker::WriteFile(const char* path) {
+    return SaveXkvrFile(path, network_, extension_) ? kNoError : kFileIoFailed;
 }

@@ -342,6 +342,21 @@ std::vector<Row> SuccessRows() {
          },
          "xkvr",
          true},
+        {"TemporalResultingStatesNameThePlateNodesOutcomes",
+         "<nodes><deterministic id=\"D\" dynamic=\"plate\"><state id=\"d0\"/><state id=\"d1\"/>"
+         "<resultingstates>d0</resultingstates></deterministic></nodes>\n"
+         "<dynamic numslices=\"2\"><deterministic id=\"D\" order=\"1\"><parents>D</parents>"
+         "<resultingstates>d1 d0</resultingstates></deterministic></dynamic>\n",
+         kNoError,
+         {},
+         [](KVR_network& net) {
+             const int d = net.FindNode("D");
+             KVR_nodeDefinition* table = net.GetDynamicExtension()->GetTemporalDefinition(d, 1);
+             ASSERT_NE(nullptr, table);
+             KVR_doubleArray* items = nullptr;
+             ASSERT_EQ(table->GetDefinitionItems(&items), kNoError);
+             EXPECT_EQ(Values(*items), (std::vector<double>{0, 1, 1, 0}));
+         }},
         {"EpisParameters",
          "<algparams><epis proplen=\"7\" numstates1=\"2\" numstates2=\"3\" numstates3=\"4\" "
          "eps1=\"0.5\" eps2=\"0.25\" eps3=\"0.125\" eps4=\"9\"/></algparams>\n",
@@ -628,6 +643,20 @@ std::vector<Row> FailureRows() {
              ASSERT_NE(nullptr, table);
              EXPECT_EQ(4, table->GetDefinitionMatrixPointer()->GetNumberOfItems());
          }},
+        {"TemporalParentThatIsNoPlateNode",
+         "<nodes>" + Replace(kCoinNode, "\"A\"", "\"A\" dynamic=\"plate\"") +
+             Replace(kCoinNode, "\"A\"", "\"N\"") +
+             "</nodes>\n<dynamic numslices=\"2\"><cpt id=\"A\" order=\"1\"><parents>N</parents>"
+             "<probabilities>0.5 0.5 0.5 0.5</probabilities></cpt></dynamic>\n",
+         kFileIoFailed,
+         {"-103 Error at 6, 111 while loading $F: AddTemporalArc failed"}},
+        {"TemporalResultingStateOfNoOutcome",
+         "<nodes><deterministic id=\"D\" dynamic=\"plate\"><state id=\"d0\"/><state id=\"d1\"/>"
+         "<resultingstates>d0</resultingstates></deterministic></nodes>\n"
+         "<dynamic numslices=\"2\"><deterministic id=\"D\" order=\"1\"><parents>D</parents>"
+         "<resultingstates>d1 x</resultingstates></deterministic></dynamic>\n",
+         kFileIoFailed,
+         {"-103 Error at 4, 114 while loading $F: Invalid resulting state: x"}},
         {"DuplicateCaseName",
          "<cases><case name=\"c\"/><case name=\"c\"/></cases>\n",
          kFileIoFailed,
@@ -704,10 +733,12 @@ std::vector<Row> FailureRows() {
 
 std::vector<Row> WarningRows() {
     return {
-        {"LayoutBlockSkippedWithAWarning",
-         kCoin + "<extensions><marlo version=\"1.0\"><node id=\"A\"/></marlo></extensions>\n",
+        {"UnknownContentOfTheLayoutBlock",
+         kCoin + "<extensions><marlo version=\"1.0\" name=\"\" colour=\"red\"><legend/>"
+                 "</marlo></extensions>\n",
          kNoError,
-         {"-100 Warning: Ignored unknown element 'marlo' at 5, 12 while loading $F",
+         {"-100 Warning: Ignored unknown attribute 'colour' in 'marlo' at 5, 12 while loading $F",
+          "-100 Warning: Ignored unknown element 'legend' at 5, 54 while loading $F",
           "-100 File contains unknown elements and/or attributes. They were skipped; a newer "
           "release of callvorne may read them."}},
         {"UnknownAttributeOfANode",

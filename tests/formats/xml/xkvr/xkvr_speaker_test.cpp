@@ -40,10 +40,8 @@ TEST(XkvrSpeaker, EveryFailureIsAFileError) {
     EXPECT_EQ(net.ReadFile(missing.c_str(), kFormatByExtension, nullptr), kFileIoFailed);
     EXPECT_EQ(watch.Lines(), (std::vector<std::string>{"-103 Error at 0, 0 while loading " +
                                                        missing + ": Can't open file " + missing}));
-    const std::string out = ScratchPath("out.xkvr");
+    const std::string out = ScratchPath("no_such_folder") + "/out.xkvr";
     EXPECT_EQ(net.WriteFile(out.c_str(), kFormatByExtension, nullptr), kFileIoFailed);
-    EXPECT_STREQ(KVR_errorLog::Instance()->GetLastMessage(),
-                 "Writing the XKVR file format is not available");
 }
 
 // Counts the layout blocks handed to it and reads the node identifier it names.
