@@ -12,58 +12,12 @@
 
 #include "core/base/error_log.h"
 #include "core/base/status_codes.h"
+#include "formats/replacement_file.h"
 
 namespace {
 
 std::string Reason(int error) {
     return std::generic_category().message(error);
-}
-
-// What a path that is no regular file names, for the message that refuses it.
-const char* KindOf(mode_t mode) {
-    if (S_ISDIR(mode)) return "a directory";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "not a regular file";
-}
-
-std::string DirectoryOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Makes the new file of a write beside target: hidden, and ending in ".tmp", which names no
-// model format. Its permissions are those of the file it replaces.
-int CreateTemporaryBeside(const std::string& target, const struct stat* replaced,
-                          std::string& tempPath) {
-    static std::atomic<unsigned> counter{0};
-    const std::string stem = DirectoryOf(target) + "/." + NameOf(target) + ".";
-    const mode_t mode = replaced ? (replaced->st_mode & 07777) : 0666;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = stem + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
-        int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0) {
-            if (replaced) fchmod(fd, mode);  // the umask does not narrow a replaced file's mode
-            return fd;
-        }
-        if (errno != EEXIST) return -1;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-void SyncDirectory(const std::string& path) {
-    int fd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);  // best effort: the rename itself has already happened
-    ::close(fd);
 }
 
 }  // namespace
@@ -82,8 +36,6 @@ int KVR_textFile::Open(const char* path, int mode) {
     if (mode != kReadMode && mode != kWriteMode) return status_ = kFileIoFailed;
     failed_ = false;
     error_ = 0;
-    tempPath_.clear();
-    finalPath_.clear();
     path_ = path ? path : "";
     if (!path) return ReportOpenFailure("", "no file name");
     int status = mode == kReadMode ? OpenForReading(path) : OpenForWriting(path);
@@ -112,7 +64,7 @@ int KVR_textFile::OpenForReading(const char* path) {
     }
     if (!S_ISREG(info.st_mode)) {
         ::close(fd);
-        return ReportOpenFailure(path, std::string("it is ") + KindOf(info.st_mode) +
+        return ReportOpenFailure(path, std::string("it is ") + vorne::FileKindName(info.st_mode) +
                                            ", not a regular file");
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -126,39 +78,9 @@ int KVR_textFile::OpenForReading(const char* path) {
 }
 
 int KVR_textFile::OpenForWriting(const char* path) {
-    std::string target = path;
-    struct stat info;
-    bool exists = stat(path, &info) == 0;
-    if (exists && S_ISCHR(info.st_mode)) {
-        file_ = std::fopen(path, "wb");
-        return file_ ? kNoError : ReportOpenFailure(path, Reason(errno));
-    }
-    if (exists && !S_ISREG(info.st_mode))
-        return ReportOpenFailure(path, std::string("it is ") + KindOf(info.st_mode) +
-                                           ", not a regular file");
-    // A symbolic link stays a link: the file it names is the one replaced.
-    struct stat link;
-    if (exists && lstat(path, &link) == 0 && S_ISLNK(link.st_mode)) {
-        if (char* resolved = realpath(path, nullptr)) {
-            target = resolved;
-            std::free(resolved);
-        }
-    }
-    int fd = CreateTemporaryBeside(target, exists ? &info : nullptr, tempPath_);
-    if (fd < 0) {
-        const int error = errno;
-        tempPath_.clear();
-        return ReportOpenFailure(path, Reason(error));
-    }
-    file_ = fdopen(fd, "wb");
-    if (!file_) {
-        const int error = errno;
-        ::close(fd);
-        unlink(tempPath_.c_str());
-        tempPath_.clear();
-        return ReportOpenFailure(path, Reason(error));
-    }
-    finalPath_ = target;
+    std::string reason;
+    if (replacement_.Open(path, reason) != 0) return ReportOpenFailure(path, reason);
+    file_ = replacement_.Stream();
     return kNoError;
 }
 
@@ -182,13 +104,7 @@ void KVR_textFile::Refuse(int code, const std::string& reason) {
 
 int KVR_textFile::CloseStream() {
     int error = 0;
-    if (mode_ == kWriteMode) {
-        if (std::fflush(file_) != 0) error = errno;
-        // The data reaches the disk before the rename makes it the model; a device cannot
-        // always be synced, and need not be.
-        if (!error && !tempPath_.empty() && fsync(fileno(file_)) != 0) error = errno;
-    }
-    if (std::fclose(file_) != 0 && !error) error = errno;
+    if (std::fclose(file_) != 0) error = errno;
     file_ = nullptr;
     return error;
 }
@@ -200,15 +116,13 @@ int KVR_textFile::Close() {
     }
     const int mode = mode_;
     mode_ = 0;
-    const int error = CloseStream();
     status_ = kFileIoFailed;
-    if (mode != kWriteMode) return kNoError;
-    if (error) Fail(error);
-    if (!failed_ && !tempPath_.empty() && std::rename(tempPath_.c_str(), finalPath_.c_str()) != 0)
-        Fail(errno);
-    if (failed_ && !tempPath_.empty()) unlink(tempPath_.c_str());
-    if (!failed_ && !tempPath_.empty()) SyncDirectory(finalPath_);
-    tempPath_.clear();
+    if (mode != kWriteMode) {
+        CloseStream();
+        return kNoError;
+    }
+    file_ = nullptr;
+    if (const int error = replacement_.Commit(!failed_)) Fail(error);
     if (!failed_) return kNoError;
     if (error_ == 0) return kFileIoFailed;  // a refusal: logged when it was made
     const std::string message = "ERROR: Writing '" + path_ + "' failed: " + Reason(error_);
@@ -217,11 +131,14 @@ int KVR_textFile::Close() {
 
 void KVR_textFile::Discard() {
     if (!file_) return;
-    if (mode_ == kWriteMode && !tempPath_.empty()) Fail(0);
+    if (mode_ == kWriteMode) {
+        Fail(0);
+        file_ = nullptr;
+        replacement_.Discard();
+    } else {
+        CloseStream();
+    }
     mode_ = 0;
-    CloseStream();
-    if (!tempPath_.empty()) unlink(tempPath_.c_str());
-    tempPath_.clear();
     status_ = kFileIoFailed;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/base/object.h"
+#include "formats/replacement_file.h"
 
 class KVR_textFile : public KVR_object {
   public:
@@ -100,8 +101,7 @@ class KVR_textFile : public KVR_object {
     std::FILE* file_ = nullptr;
     int mode_ = 0;
     std::string path_;       // as the caller named it, for messages
-    std::string tempPath_;   // the file written in place of the target; empty: in place
-    std::string finalPath_;  // what the temporary file replaces
+    vorne::ReplacementFile replacement_;  // a write's file: file_ is its stream
     bool failed_ = false;
     int error_ = 0;  // errno of the first failure; 0 with failed_: a refusal, already logged
     int status_;

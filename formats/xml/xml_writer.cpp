@@ -1,5 +1,8 @@
 #include "formats/xml/xml_writer.h"
 
+#include <cerrno>
+#include <system_error>
+
 #include "formats/text/number_text.h"
 #include "formats/xml/xml_escape.h"
 
@@ -39,23 +42,37 @@ bool XmlWriter::Open(const char* path) {
     pendingAttributes_.clear();
     indentLevel_ = 0;
     writeFailed_ = false;
+    error_ = 0;
+    failure_.clear();
     if (!path) return false;
-    file_ = std::fopen(path, "w");
-    if (!file_) return false;
+    // The document goes to a new file that replaces the target only once it is complete.
+    if ((error_ = output_.Open(path, failure_)) != 0) return false;
+    file_ = output_.Stream();
     Write(kDeclaration);
     return true;
 }
 
 bool XmlWriter::Close() {
     if (!file_) return false;
-    bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
-    return closed && !writeFailed_;
+    const bool wrote = !writeFailed_;
+    const int error = output_.Commit(wrote);
+    if (error && !error_) {
+        error_ = error;
+        failure_ = std::generic_category().message(error);
+    }
+    return wrote && error == 0;
 }
 
 void XmlWriter::Write(const std::string& bytes) {
     if (!file_) return;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) writeFailed_ = true;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
+        if (!writeFailed_) {
+            error_ = errno;
+            failure_ = std::generic_category().message(errno);
+        }
+        writeFailed_ = true;
+    }
 }
 
 void XmlWriter::StartTag(std::string& line, const char* name) {

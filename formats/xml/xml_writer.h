@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "formats/replacement_file.h"
+
 class IXmlWriter {
   public:
     // Opens the file (text mode), sets the indent level to 0 and writes the declaration;
@@ -58,16 +60,21 @@ class XmlWriter : public IXmlWriter {
     void WriteStringList(const char* name, const char* const* strings, int count);
 
     int GetIndentLevel() const { return indentLevel_; }
+    // Why the last Open or Close failed, in the system's words ("" when it did not).
+    const std::string& GetFailureReason() const { return failure_; }
 
   private:
     // The indent, "<", the name and the pending attributes, which are then dropped.
     void StartTag(std::string& line, const char* name);
     void Write(const std::string& bytes);
 
-    std::FILE* file_ = nullptr;
+    vorne::ReplacementFile output_;
+    std::FILE* file_ = nullptr;  // output_'s stream while a document is open
     std::vector<std::pair<std::string, std::string>> pendingAttributes_;
     int indentLevel_ = 0;
     bool writeFailed_ = false;
+    int error_ = 0;  // errno of the first failure
+    std::string failure_;
 };
 
 // Writes the content of the extensions element of a model file (the layout block, by default)

@@ -92,9 +92,19 @@ bool SaveXkvrFile(const char* path, KVR_network* network, void* extension) {
         layout = static_cast<IXmlWriterExtension*>(extension);
     }
     XmlNetworkSaver saver;
-    if (!saver.Open(path)) return false;
+    if (!saver.Open(path)) {
+        const std::string message = std::string("OPEN FILE FAILED: '") + (path ? path : "") +
+                                    "': " + saver.GetFailureReason();
+        KVR_errorLog::Instance()->ReportError(kFileIoFailed, message.c_str());
+        return false;
+    }
     saver.WriteNetwork(*network, layout);
-    return saver.Close();
+    if (saver.Close()) return true;
+    // The old file stays as it was; the user learns why the new one is not there.
+    const std::string message =
+        std::string("ERROR: Writing '") + path + "' failed: " + saver.GetFailureReason();
+    KVR_errorLog::Instance()->ReportError(kFileIoFailed, message.c_str());
+    return false;
 }
 
 // ---- dispatch ----

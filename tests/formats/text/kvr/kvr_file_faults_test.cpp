@@ -22,9 +22,10 @@
 
 namespace {
 
-const char kSmallModel[] = "net small\n{\n node A\n {\n  TYPE = CPT;\n  DEFINITION =\n   {\n"
-                           "    NAMESTATES = (a0, a1);\n    PROBABILITIES = (0.25, 0.75);\n"
-                           "   };\n };\n};\n";
+const char kSmallModel[] =
+    "net small\n{\n node A\n {\n  TYPE = CPT;\n  DEFINITION =\n   {\n"
+    "    NAMESTATES = (a0, a1);\n    PROBABILITIES = (0.25, 0.75);\n"
+    "   };\n };\n};\n";
 
 // A network of many nodes, so that its text is far longer than any buffer of the C library.
 void ReadLargeModel(KVR_network& net) {
@@ -74,49 +75,64 @@ class FileSizeLimit {
     rlimit saved_{};
 };
 
+// Every writer of model files replaces its target the same way: the engine's text format
+// and its XML format.
+struct WrittenFormat {
+    int code;
+    const char* extension;
+};
+const WrittenFormat kWrittenFormats[] = {{kFormatKvr, "kvr"}, {kFormatXkvr, "xkvr"}};
+
 TEST(KvrWriteFaults, AFullDeviceAnswersIoFailureNamingThePathAndTheReason) {
     KVR_network net;
     ReadLargeModel(net);
-    EXPECT_EQ(net.WriteFile("/dev/full", kFormatKvr, nullptr), kFileIoFailed);
-    EXPECT_STREQ(KVR_errorLog::Instance()->GetLastMessage(),
-                 "ERROR: Writing '/dev/full' failed: No space left on device");
-    // A device is written in place, never replaced by a file.
-    struct stat info;
-    ASSERT_EQ(stat("/dev/full", &info), 0);
-    EXPECT_TRUE(S_ISCHR(info.st_mode));
+    for (const WrittenFormat& format : kWrittenFormats) {
+        SCOPED_TRACE(format.extension);
+        EXPECT_EQ(net.WriteFile("/dev/full", format.code, nullptr), kFileIoFailed);
+        EXPECT_STREQ(KVR_errorLog::Instance()->GetLastMessage(),
+                     "ERROR: Writing '/dev/full' failed: No space left on device");
+        // A device is written in place, never replaced by a file.
+        struct stat info;
+        ASSERT_EQ(stat("/dev/full", &info), 0);
+        EXPECT_TRUE(S_ISCHR(info.st_mode));
+    }
 }
 
 TEST(KvrWriteFaults, AWriteThatFailsHalfwayLeavesThePreviousFileAndNoTemporaryOne) {
-    const std::string folder = FreshFolder("folder");
-    const std::string path = folder + "/model.kvr";
-    KVR_network small;
-    ASSERT_EQ(small.ReadFile(WriteScratch("small.kvr", kSmallModel).c_str(), kFormatKvr, nullptr),
-              0);
-    ASSERT_EQ(small.WriteFile(path.c_str(), kFormatKvr, nullptr), 0);
-    const std::string before = ReadWhole(path);
+    for (const WrittenFormat& format : kWrittenFormats) {
+        SCOPED_TRACE(format.extension);
+        const std::string folder = FreshFolder(std::string("folder_") + format.extension);
+        const std::string path = folder + "/model." + format.extension;
+        KVR_network small;
+        ASSERT_EQ(
+            small.ReadFile(WriteScratch("small.kvr", kSmallModel).c_str(), kFormatKvr, nullptr), 0);
+        ASSERT_EQ(small.WriteFile(path.c_str(), format.code, nullptr), 0);
+        const std::string before = ReadWhole(path);
 
-    KVR_network large;
-    ReadLargeModel(large);
-    int status;
-    {
-        FileSizeLimit limit(4096);
-        status = large.WriteFile(path.c_str(), kFormatKvr, nullptr);
-    }
-    EXPECT_EQ(status, kFileIoFailed);
-    EXPECT_STREQ(KVR_errorLog::Instance()->GetLastMessage(),
-                 ("ERROR: Writing '" + path + "' failed: File too large").c_str());
-    EXPECT_EQ(ReadWhole(path), before);
-    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"model.kvr"});
+        KVR_network large;
+        ReadLargeModel(large);
+        int status;
+        {
+            FileSizeLimit limit(4096);
+            status = large.WriteFile(path.c_str(), format.code, nullptr);
+        }
+        EXPECT_EQ(status, kFileIoFailed);
+        EXPECT_STREQ(KVR_errorLog::Instance()->GetLastMessage(),
+                     ("ERROR: Writing '" + path + "' failed: File too large").c_str());
+        EXPECT_EQ(ReadWhole(path), before);
+        EXPECT_EQ(FolderEntries(folder),
+                  std::vector<std::string>{"model." + std::string(format.extension)});
 
-    // The same when the output is the file the network was read from.
-    KVR_network again;
-    ASSERT_EQ(again.ReadFile(path.c_str(), kFormatKvr, nullptr), 0);
-    ReadLargeModel(again);
-    {
-        FileSizeLimit limit(64);
-        EXPECT_EQ(again.WriteFile(path.c_str(), kFormatKvr, nullptr), kFileIoFailed);
+        // The same when the output is the file the network was read from.
+        KVR_network again;
+        ASSERT_EQ(again.ReadFile(path.c_str(), format.code, nullptr), 0);
+        ReadLargeModel(again);
+        {
+            FileSizeLimit limit(64);
+            EXPECT_EQ(again.WriteFile(path.c_str(), format.code, nullptr), kFileIoFailed);
+        }
+        EXPECT_EQ(ReadWhole(path), before);
     }
-    EXPECT_EQ(ReadWhole(path), before);
 }
 
 TEST(KvrWriteFaults, AReplacedFileKeepsItsLinkAndItsPermissions) {
@@ -159,7 +175,8 @@ TEST(KvrWriteFaults, ATextTooLongToReadBackRefusesTheWriteInsteadOfBeingCut) {
     EXPECT_EQ(net.WriteFile(path.c_str(), kFormatKvr, nullptr), kFileIoFailed);
     EXPECT_EQ(std::string(KVR_errorLog::Instance()->GetLastMessage()),
               "ERROR: Writing '" + path + "' refused: a text of more than " +
-                  std::to_string(KVR_fileFormat::kMaxWrittenText) + " characters would not read back");
+                  std::to_string(KVR_fileFormat::kMaxWrittenText) +
+                  " characters would not read back");
     EXPECT_EQ(ReadWhole(path), after);
     EXPECT_NE(after, before);
 }
