@@ -10,6 +10,7 @@
 #include "core/node/node_definition.h"
 #include "core/temporal/dynamic_extension.h"
 #include "core/temporal/temporal_types.h"
+#include "inference/exact/clique_tree.h"
 #include "inference/exact/drivers.h"
 #include "inference/virtual_evidence.h"
 
@@ -86,7 +87,7 @@ const BayesNetAlgorithms& EngineAlgorithms() {
         {&NotBuilt, nullptr},  // 7 adaptive importance sampling
         {&NotBuilt, nullptr},  // 8 EPIS sampling
         {&NotBuilt, nullptr},  // 9 loopy propagation
-        {&NotBuilt, nullptr},  // 10 clique tree per relevance component
+        {&RelevanceSubnetworkUpdate, nullptr},  // 10 clique tree per relevance component
         {nullptr, &RelevanceDecompositionUpdate},   // 11 join tree over target groups
         {nullptr, &RelevanceDecomposition2Update},  // 12 join tree over halved target sets
     }};
