@@ -12,6 +12,7 @@
 #include "core/temporal/temporal_types.h"
 #include "inference/exact/clique_tree.h"
 #include "inference/exact/drivers.h"
+#include "inference/exact/polytree.h"
 #include "inference/virtual_evidence.h"
 
 namespace vorne {
@@ -79,7 +80,7 @@ const BayesNetAlgorithms& EngineAlgorithms() {
     static const BayesNetAlgorithms algorithms{{
         {nullptr, &ClusteringWithFallbackUpdate},  // 0 join tree, fallback to 11
         {&NotBuilt, nullptr},  // 1 logic sampling with rejection
-        {&NotBuilt, nullptr},  // 2 polytree propagation
+        {&PolytreeUpdate, nullptr},  // 2 polytree propagation
         {&NotBuilt, nullptr},  // 3 likelihood weighting
         {&NotBuilt, nullptr},  // 4 self-importance sampling
         {&NotBuilt, nullptr},  // 5 likelihood weighting, as 3
