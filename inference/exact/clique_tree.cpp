@@ -10,6 +10,7 @@
 #include "core/node/node.h"
 #include "core/tables/dmatrix.h"
 #include "core/values/node_value.h"
+#include "inference/exact/strided_walk.h"
 #include "inference/relevance/relevance_component.h"
 #include "inference/relevance/relevance_decompose.h"
 #include "inference/relevance/relevance_view.h"
@@ -29,29 +30,20 @@ bool ContainsSorted(const std::vector<int>& sorted, int v) {
 }
 
 // Calls op(i, k) for every cell i of a table over extent (last dimension fastest) with k
-// the offset plus the strides of the coordinates of i. counters holds room for dims.
+// the offset plus the strides of the coordinates of i.
 template <typename Op>
-void WalkLastFastest(const int* extent, const int* stride, int dims, int size, int offset,
-                     int* counters, Op op) {
-    if (dims == 0) {
-        if (size > 0) op(0, offset);
-        return;
+void WalkLastFastest(const std::vector<int>& extent, const std::vector<int>& stride, int offset,
+                     Op op) {
+    int ext[kMaxWalkDimensions];
+    int str[kMaxWalkDimensions];
+    int dims = 0;
+    for (size_t d = extent.size(); d-- > 0 && dims < kMaxWalkDimensions;) {
+        if (extent[d] == 1) continue;
+        ext[dims] = extent[d];
+        str[dims] = stride[d];
+        ++dims;
     }
-    const int run = extent[dims - 1];
-    const int runStride = stride[dims - 1];
-    for (int d = 0; d < dims; ++d) counters[d] = 0;
-    int k = offset;
-    for (int i = 0; i < size; i += run) {
-        for (int t = 0; t < run; ++t) op(i + t, k + t * runStride);
-        for (int d = dims - 2; d >= 0; --d) {
-            if (++counters[d] < extent[d]) {
-                k += stride[d];
-                break;
-            }
-            counters[d] = 0;
-            k -= stride[d] * (extent[d] - 1);
-        }
-    }
+    WalkStrided(ext, str, dims, offset, op);
 }
 
 double Normalize(double* cells, int n) {
@@ -418,7 +410,6 @@ void CliqueTreeEngine::OrderTree() {
 
 void CliqueTreeEngine::InitPotentials() {
     size_t largestSeparator = 0;
-    size_t dims = 1;
     for (TreeClique& c : cliques_) {
         c.tableMembers.clear();
         c.sizes.clear();
@@ -430,7 +421,6 @@ void CliqueTreeEngine::InitPotentials() {
         c.tableSize = 1;
         for (int s : c.sizes) c.tableSize *= s;
         c.table.assign(static_cast<size_t>(c.tableSize), 1.0);
-        dims = std::max(dims, c.sizes.size() + 1);
     }
     for (TreeSeparator& s : separators_) {
         s.tableMembers.clear();
@@ -453,7 +443,6 @@ void CliqueTreeEngine::InitPotentials() {
         }
     }
     fresh_.assign(largestSeparator, 0.0);
-    counters_.assign(dims, 0);
     for (int v = 0; v < n_; ++v)
         if (familyHome_[static_cast<size_t>(v)] >= 0)
             AbsorbConditional(cliques_[static_cast<size_t>(familyHome_[static_cast<size_t>(v)])], v);
@@ -479,8 +468,7 @@ void CliqueTreeEngine::AbsorbConditional(TreeClique& c, int v) {
     }
     const double* from = potential->GetItems().Items();
     double* cell = c.table.data();
-    WalkLastFastest(c.sizes.data(), stride.data(), static_cast<int>(c.sizes.size()), c.tableSize,
-                    offset, counters_.data(), [cell, from](int i, int k) { cell[i] *= from[k]; });
+    WalkLastFastest(c.sizes, stride, offset, [cell, from](int i, int k) { cell[i] *= from[k]; });
 }
 
 void CliqueTreeEngine::Collect(TreeSeparator& s) {
@@ -499,8 +487,7 @@ void CliqueTreeEngine::Collect(TreeSeparator& s) {
     Normalize(sep, size);
     TreeClique& parent = cliques_[static_cast<size_t>(s.parent)];
     double* target = parent.table.data();
-    WalkLastFastest(parent.sizes.data(), s.parentStrides.data(), static_cast<int>(parent.sizes.size()),
-                    parent.tableSize, 0, counters_.data(),
+    WalkLastFastest(parent.sizes, s.parentStrides, 0,
                     [target, sep](int i, int k) { target[i] *= sep[k]; });
 }
 
@@ -511,8 +498,7 @@ void CliqueTreeEngine::Distribute(TreeSeparator& s) {
     const int size = s.tableSize;
     std::fill(fresh, fresh + size, 0.0);
     const double* cell = parent.table.data();
-    WalkLastFastest(parent.sizes.data(), s.parentStrides.data(), static_cast<int>(parent.sizes.size()),
-                    parent.tableSize, 0, counters_.data(),
+    WalkLastFastest(parent.sizes, s.parentStrides, 0,
                     [fresh, cell](int i, int k) { fresh[k] += cell[i]; });
     Normalize(fresh, size);
     double* sep = s.table.data();

@@ -106,8 +106,7 @@ class CliqueTreeEngine {
     std::vector<int> separatorOrder_;  // separator indices in tree order
     std::vector<int> familyHome_;
     uint64_t cliqueCells_ = 0;
-    std::vector<double> fresh_;   // a separator's new message, kept for every pass
-    std::vector<int> counters_;  // the coordinates of the table walks
+    std::vector<double> fresh_;  // a separator's new message, kept for every pass
 };
 
 // Code 10: 0, or -42 when a component is refused (the values of earlier components stay),

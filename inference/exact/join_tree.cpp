@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/tables/dmatrix.h"
+#include "inference/exact/strided_walk.h"
 #include "inference/exact/triangulation.h"
 #include "inference/relevance/relevance_view.h"
 
@@ -158,7 +159,6 @@ void JoinTreeEngine::InitCliqueTable(JoinClique& c) {
 void JoinTreeEngine::MultiplyFamilyInto(JoinClique& c, int v, bool copy) {
     const KVR_Dmatrix* potential = view_.GetPotential(v);
     double* cell = c.table_.Data();
-    int size = c.table_.Size();
     if (!potential || potential->GetNumberOfItems() == 0) {
         if (copy) c.table_.Fill(1.0);
         return;
@@ -190,24 +190,10 @@ void JoinTreeEngine::MultiplyFamilyInto(JoinClique& c, int v, bool copy) {
             if (familyMember[k] == c.tableMembers_[d]) step[d] = strideOf[k];
     }
     const double* from = potential->GetItems().Items();
-    int counter[JoinClique::kMaxMembers] = {};
-    int index = offset;
-    int run = dims > 0 ? extent[0] : 1;
-    int runStep = dims > 0 ? step[0] : 0;
-    for (int i = 0; i < size; i += run) {
-        if (copy)
-            for (int t = 0; t < run; ++t) cell[i + t] = from[index + t * runStep];
-        else
-            for (int t = 0; t < run; ++t) cell[i + t] *= from[index + t * runStep];
-        for (int d = 1; d < dims; ++d) {
-            if (++counter[d] < extent[d]) {
-                index += step[d];
-                break;
-            }
-            counter[d] = 0;
-            index -= step[d] * (extent[d] - 1);
-        }
-    }
+    if (copy)
+        WalkStrided(extent, step, dims, offset, [cell, from](int i, int k) { cell[i] = from[k]; });
+    else
+        WalkStrided(extent, step, dims, offset, [cell, from](int i, int k) { cell[i] *= from[k]; });
 }
 
 void JoinTreeEngine::PrepareWalkers(JoinClique& c) {

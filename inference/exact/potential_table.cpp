@@ -1,5 +1,6 @@
 #include "inference/exact/potential_table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <utility>
@@ -9,30 +10,35 @@
 namespace vorne {
 namespace {
 
-// Calls op(i, s) for every large cell i in order with its small cell s. The first descriptor
-// is always the fastest run of the large table, either over variables of the small one (the
-// small position moves by 1) or over others (it stays), so each run is a plain loop that the
-// compiler can vectorise; the later descriptors are consulted once per run.
-template <typename Op>
-void Traverse(const Walker& w, int largeSize, Op op) {
-    if (w.count <= 1) {
-        for (int i = 0; i < largeSize; ++i) op(i, 0);
-        return;
-    }
+// Calls op(i, s) for every large cell i in order with its small cell s. The first two
+// descriptors are walked as two nested loops (the first is the fastest run of the large
+// table, over variables of the small one, where the small position moves by 1, or over
+// others, where it stays), so that the later descriptors are consulted once per block and
+// short runs of two or three cells cost no more than a loop step each.
+template <bool kMoves, typename Op>
+void TraverseBlocks(const Walker& w, int largeSize, Op op) {
     WalkStep d[Walker::kMaxSteps];
-    for (int k = 0; k < w.count; ++k) d[k] = w.steps[k];
-    const int run = d[0].reset + 1;
-    const bool moves = d[0].step != 0;
+    std::copy(w.steps, w.steps + Walker::kMaxSteps, d);
+    const int run0 = d[0].reset + 1;
+    const int last0 = kMoves ? run0 - 1 : 0;  // the small position's move along a run
+    const bool blockOfAll = w.count == 2;  // the second descriptor is the terminator
+    const int run1 = blockOfAll ? largeSize / run0 : d[1].reset + 1;
+    const int inc1 = last0 + d[1].step;  // from the end of one run to the start of the next
+    const int block = run0 * run1;
     int s = 0;
     for (int i = 0;;) {
-        if (moves)
-            for (int t = 0; t < run; ++t) op(i + t, s + t);
-        else
-            for (int t = 0; t < run; ++t) op(i + t, s);
-        i += run;
-        if (i >= largeSize) return;
-        if (moves) s += run - 1;
-        int k = 1;
+        int base = s;
+        for (int j = 0; j < run1; ++j, base += inc1) {
+            const int at = i + j * run0;
+            if (kMoves)
+                for (int t = 0; t < run0; ++t) op(at + t, base + t);
+            else
+                for (int t = 0; t < run0; ++t) op(at + t, base);
+        }
+        i += block;
+        if (i >= largeSize || blockOfAll) return;
+        s += (run1 - 1) * inc1 + last0;
+        int k = 2;
         while (d[k].counter == 0) {
             d[k].counter = d[k].reset;
             ++k;
@@ -40,6 +46,19 @@ void Traverse(const Walker& w, int largeSize, Op op) {
         --d[k].counter;
         s += d[k].step;
     }
+}
+
+template <typename Op>
+void Traverse(const Walker& w, int largeSize, Op op) {
+    if (largeSize <= 0) return;
+    if (w.count <= 1) {
+        for (int i = 0; i < largeSize; ++i) op(i, 0);
+        return;
+    }
+    if (w.steps[0].step != 0)
+        TraverseBlocks<true>(w, largeSize, op);
+    else
+        TraverseBlocks<false>(w, largeSize, op);
 }
 
 }  // namespace

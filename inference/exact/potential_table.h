@@ -21,7 +21,7 @@ struct WalkStep {
 
 struct Walker {
     static constexpr int kMaxSteps = kMaxCliqueMembers + 2;
-    WalkStep steps[kMaxSteps];
+    WalkStep steps[kMaxSteps] = {};
     int count = 0;  // descriptors including the terminator; 0 when there is no walker
     bool Exists() const { return count > 0; }
 };
