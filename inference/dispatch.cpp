@@ -78,7 +78,7 @@ const BeliefUpdateRoutes& EngineRoutes() {
 const BayesNetAlgorithms& EngineAlgorithms() {
     // Code: method. The join-tree drivers (0, 11, 12) answer bool.
     static const BayesNetAlgorithms algorithms{{
-        {nullptr, &ClusteringWithFallbackUpdate},  // 0 join tree, fallback to 11
+        {nullptr, &ClusteringWithFallbackEntry},  // 0 join tree, fallback to 11
         {&NotBuilt, nullptr},  // 1 logic sampling with rejection
         {&PolytreeUpdate, nullptr},  // 2 polytree propagation
         {&NotBuilt, nullptr},  // 3 likelihood weighting
@@ -89,8 +89,8 @@ const BayesNetAlgorithms& EngineAlgorithms() {
         {&NotBuilt, nullptr},  // 8 EPIS sampling
         {&NotBuilt, nullptr},  // 9 loopy propagation
         {&RelevanceSubnetworkUpdate, nullptr},  // 10 clique tree per relevance component
-        {nullptr, &RelevanceDecompositionUpdate},   // 11 join tree over target groups
-        {nullptr, &RelevanceDecomposition2Update},  // 12 join tree over halved target sets
+        {nullptr, &RelevanceDecompositionEntry},   // 11 join tree over target groups
+        {nullptr, &RelevanceDecomposition2Entry},  // 12 join tree over halved target sets
     }};
     return algorithms;
 }

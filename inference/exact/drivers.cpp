@@ -70,12 +70,12 @@ bool RunOnRelevantParts(KVR_network& network, PendingMask* pending, unsigned bud
     return true;
 }
 
-bool ClusteringWithFallbackUpdate(KVR_network& network) {
-    if (RunOnRelevantParts(network, nullptr, 0)) return true;
+bool ClusteringWithFallbackUpdate(KVR_network& network, PartsRunner run) {
+    if (run(network, nullptr, 0)) return true;
     // Splitting cannot help a single target.
     if (network.GetNumberOfTargets() == 1 || ReadRelevanceSettings(network).disableFallback)
         return false;
-    return RelevanceDecompositionUpdate(network);
+    return RelevanceDecompositionUpdate(network, run);
 }
 
 void SaveAndClearTargets(KVR_network& network, PendingMask& pending, PendingMask& saved) {
@@ -92,19 +92,19 @@ void SaveAndClearTargets(KVR_network& network, PendingMask& pending, PendingMask
 }
 
 bool RunGroup(KVR_network& network, PendingMask& pending, const int* group, int n,
-              unsigned groupBudget, unsigned splitBudget) {
+              unsigned groupBudget, unsigned splitBudget, PartsRunner run) {
     for (int i = 0; i < n; ++i) network.SetTarget(group[i]);
-    bool ok = RunOnRelevantParts(network, &pending, n == 1 ? 0 : groupBudget);
+    bool ok = run(network, &pending, n == 1 ? 0 : groupBudget);
     for (int i = 0; i < n; ++i) network.UnsetTarget(group[i]);
     if (ok) return true;
     if (n == 1) return false;
     int half = n / 2;
-    if (!RunHalves(network, pending, group + half, n - half, splitBudget)) return false;
-    return RunHalves(network, pending, group, half, splitBudget);
+    if (!RunHalves(network, pending, group + half, n - half, splitBudget, run)) return false;
+    return RunHalves(network, pending, group, half, splitBudget, run);
 }
 
 bool RunHalves(KVR_network& network, PendingMask& pending, const int* list, int n,
-               unsigned budget) {
+               unsigned budget, PartsRunner run) {
     // Each level halves the list, so the recursion is at most 16 deep for the 32,768 handles
     // a decomposable network has.
     if (n < 1) return true;
@@ -116,15 +116,15 @@ bool RunHalves(KVR_network& network, PendingMask& pending, const int* list, int 
             any = true;
         }
     if (!any) return true;
-    bool ok = RunOnRelevantParts(network, &pending, budget);
+    bool ok = run(network, &pending, budget);
     network.ClearAllTargets();
     if (ok || n < 2) return ok;
     int half = n / 2;
-    if (!RunHalves(network, pending, list + half, n - half, budget)) return false;
-    return RunHalves(network, pending, list, half, budget);
+    if (!RunHalves(network, pending, list + half, n - half, budget, run)) return false;
+    return RunHalves(network, pending, list, half, budget, run);
 }
 
-bool RelevanceDecompositionUpdate(KVR_network& network) {
+bool RelevanceDecompositionUpdate(KVR_network& network, PartsRunner run) {
     RelevanceSettings settings = ReadRelevanceSettings(network);
     unsigned groupBudget = AsBudget(settings.groupBudget);
     unsigned splitBudget = AsBudget(settings.splitBudget);
@@ -139,17 +139,17 @@ bool RelevanceDecompositionUpdate(KVR_network& network) {
         group.push_back(order[i]);
         if (static_cast<int>(group.size()) < settings.groupSize) continue;
         ok = RunGroup(network, pending, group.data(), static_cast<int>(group.size()),
-                      groupBudget, splitBudget);
+                      groupBudget, splitBudget, run);
         group.clear();
     }
     if (ok && !group.empty())
         ok = RunGroup(network, pending, group.data(), static_cast<int>(group.size()), groupBudget,
-                      splitBudget);
+                      splitBudget, run);
     RestoreTargets(network, saved);
     return ok;
 }
 
-bool RelevanceDecomposition2Update(KVR_network& network) {
+bool RelevanceDecomposition2Update(KVR_network& network, PartsRunner run) {
     // Only the split budget counts here: KVR_REL_DECOMP_THRESHOLD3 is not read.
     int budget = 0;
     if (!FindNetworkProperty(network, "KVR_REL_DECOMP_THRESHOLD2", &budget) || budget <= 0)
@@ -158,9 +158,22 @@ bool RelevanceDecomposition2Update(KVR_network& network) {
     PendingMask pending, saved;
     SaveAndClearTargets(network, pending, saved);
     std::vector<int> list = PendingFromLast(network, pending);
-    bool ok = RunHalves(network, pending, list.data(), static_cast<int>(list.size()), splitBudget);
+    bool ok =
+        RunHalves(network, pending, list.data(), static_cast<int>(list.size()), splitBudget, run);
     RestoreTargets(network, saved);
     return ok;
+}
+
+bool ClusteringWithFallbackEntry(KVR_network& network) {
+    return ClusteringWithFallbackUpdate(network);
+}
+
+bool RelevanceDecompositionEntry(KVR_network& network) {
+    return RelevanceDecompositionUpdate(network);
+}
+
+bool RelevanceDecomposition2Entry(KVR_network& network) {
+    return RelevanceDecomposition2Update(network);
 }
 
 }  // namespace vorne
