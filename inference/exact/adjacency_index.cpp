@@ -2,9 +2,9 @@
 
 namespace vorne {
 
-void AdjacencyIndex::Reset(int n) {
+void AdjacencyIndex::Reset(int n, bool sparse) {
     n_ = n > 0 ? n : 0;
-    dense_ = n_ <= kDenseAdjacencyLimit;
+    dense_ = !sparse && n_ <= kDenseAdjacencyLimit;
     rows_.clear();
     keys_.clear();
     values_.clear();
@@ -16,7 +16,7 @@ void AdjacencyIndex::Reset(int n) {
     // Room for about eight edges per position before the first growth.
     size_t capacity = 1;
     shift_ = 32;
-    while (capacity < static_cast<size_t>(n_) * 16) {
+    while (capacity < static_cast<size_t>(n_) * 16 || capacity < 16) {
         capacity <<= 1;
         --shift_;
     }

@@ -15,9 +15,10 @@ namespace vorne {
 
 class AdjacencyIndex {
   public:
-    // n positions, at most 32,768 (the positions of a relevance component).
-    explicit AdjacencyIndex(int n = 0) { Reset(n); }
-    void Reset(int n);
+    // n positions, at most 32,768 (the positions of a relevance component); sparse asks for
+    // the sparse form whatever n is.
+    explicit AdjacencyIndex(int n = 0, bool sparse = false) { Reset(n, sparse); }
+    void Reset(int n, bool sparse = false);
 
     uint16_t Get(int a, int b) const {
         if (dense_) return rows_[Slot(a, b)];

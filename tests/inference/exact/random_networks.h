@@ -3,6 +3,7 @@
 // with some zero cells, and evidence drawn by forward sampling so that it is always possible.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -20,6 +21,7 @@ struct RandomShape {
     int maxParents = 3;
     bool polytree = false;
     double zeroShare = 0.1;  // share of table cells set to 0 (each row keeps one non-zero)
+    int window = 0;          // parents among this many nodes just before (0: any earlier node)
 };
 
 inline void FillRandomTable(KVR_Dmatrix& m, std::mt19937& random, double zeroShare) {
@@ -62,8 +64,10 @@ inline std::unique_ptr<KVR_network> RandomNetwork(const RandomShape& shape, std:
             continue;
         }
         int parents = static_cast<int>(random() % static_cast<unsigned>(shape.maxParents + 1));
+        int window = shape.window > 0 ? std::min(i, shape.window) : i;
         for (int k = 0; k < parents; ++k)
-            net->AddArc(nodes[random() % static_cast<unsigned>(i)], nodes[static_cast<size_t>(i)]);
+            net->AddArc(nodes[static_cast<size_t>(i - 1 - static_cast<int>(random() % static_cast<unsigned>(window)))],
+                        nodes[static_cast<size_t>(i)]);
     }
     for (int h : nodes)
         FillRandomTable(*net->GetNode(h)->GetDefinition()->GetDefinitionMatrixPointer(), random,
