@@ -10,6 +10,9 @@
 #include "core/node/node_definition.h"
 #include "core/temporal/dynamic_extension.h"
 #include "core/temporal/temporal_types.h"
+#include "inference/exact/clique_tree.h"
+#include "inference/exact/drivers.h"
+#include "inference/exact/polytree.h"
 #include "inference/virtual_evidence.h"
 
 namespace vorne {
@@ -73,11 +76,11 @@ const BeliefUpdateRoutes& EngineRoutes() {
 }
 
 const BayesNetAlgorithms& EngineAlgorithms() {
-    // Code: method. The join-tree drivers (0, 11, 12) answer bool once they are built.
+    // Code: method. The join-tree drivers (0, 11, 12) answer bool.
     static const BayesNetAlgorithms algorithms{{
-        {&NotBuilt, nullptr},  // 0 join tree over the relevance decomposition, fallback to 11
+        {nullptr, &ClusteringWithFallbackEntry},  // 0 join tree, fallback to 11
         {&NotBuilt, nullptr},  // 1 logic sampling with rejection
-        {&NotBuilt, nullptr},  // 2 polytree propagation
+        {&PolytreeUpdate, nullptr},  // 2 polytree propagation
         {&NotBuilt, nullptr},  // 3 likelihood weighting
         {&NotBuilt, nullptr},  // 4 self-importance sampling
         {&NotBuilt, nullptr},  // 5 likelihood weighting, as 3
@@ -85,9 +88,9 @@ const BayesNetAlgorithms& EngineAlgorithms() {
         {&NotBuilt, nullptr},  // 7 adaptive importance sampling
         {&NotBuilt, nullptr},  // 8 EPIS sampling
         {&NotBuilt, nullptr},  // 9 loopy propagation
-        {&NotBuilt, nullptr},  // 10 clique tree per relevance component
-        {&NotBuilt, nullptr},  // 11 join tree over target groups
-        {&NotBuilt, nullptr},  // 12 join tree over recursively halved target sets
+        {&RelevanceSubnetworkUpdate, nullptr},  // 10 clique tree per relevance component
+        {nullptr, &RelevanceDecompositionEntry},   // 11 join tree over target groups
+        {nullptr, &RelevanceDecomposition2Entry},  // 12 join tree over halved target sets
     }};
     return algorithms;
 }

@@ -94,4 +94,21 @@ constexpr int kMaxLoggedMessages = 1024;
 // not push every earlier message (the ones of other reads) out of the log.
 constexpr int kMaxMessagesPerRead = 200;
 
+// Exact inference. A join tree's clique tables together may hold at most this many cells
+// unless the caller gives another budget (2 GiB of doubles), and no one clique more than
+// kMaxCliqueCells (8 GiB: past it the cell count of a table no longer fits the 32-bit cache
+// of the triangulation) nor more than kMaxCliqueMembers members (the fixed room of a clique
+// record). The clique tree has the same default budget over its clique and separator tables
+// together, so that a component of a model file whose treewidth is large is refused before
+// any table exists instead of taking tens of GiB.
+constexpr unsigned kDefaultJoinTreeBudget = 0x10000000u;
+constexpr unsigned kMaxCliqueCells = 0x40000000u;
+constexpr int kMaxCliqueMembers = 30;
+constexpr long long kCliqueTreeBudget = 268435456;
+
+// Elimination graphs keep their edges as n rows of n 16-bit entries up to this many positions
+// (8 MiB); a larger component keeps only the edges it has, since n squared would reach 2 GiB
+// at the 32,768 positions a component may hold.
+constexpr int kDenseAdjacencyLimit = 2048;
+
 }  // namespace vorne

@@ -136,8 +136,8 @@ TEST(BeliefUpdateRoutes, TheTemporalRouteRunsWithoutAutoUpdateAndRestoresIt) {
         EXPECT_EQ(3, g_flagsDuringTemporal);
         EXPECT_EQ(flags, net.GetRelevanceFlags());
     }
-    // The engine's own temporal update is not built yet.
-    EXPECT_EQ(kWrongNodeType, net.UpdateBeliefs());
+    // The engine's own temporal update runs the default code, the join tree, on its unrolling.
+    EXPECT_EQ(kNoError, net.UpdateBeliefs());
 }
 
 TEST(BeliefUpdateRoutes, AlgorithmsNotBuiltAnswerMinus51AndWriteNothing) {
@@ -146,16 +146,20 @@ TEST(BeliefUpdateRoutes, AlgorithmsNotBuiltAnswerMinus51AndWriteNothing) {
     int q = net.AddNode(kTypeCpt, "Q");
     ASSERT_EQ(0, net.AddArc(p, q));
     ASSERT_EQ(0, net.GetNode(p)->GetValue()->SetVirtualEvidence({1, 3}));
-    for (int code = 0; code <= 12; ++code) {
+    // The exact codes 0, 2, 10, 11 and 12 are built; the samplers are not yet.
+    for (int code : {1, 3, 4, 5, 6, 7, 8, 9}) {
         net.SetDefaultAlgorithm(code);
         EXPECT_EQ(kWrongNodeType, net.UpdateBeliefs()) << code;
         EXPECT_EQ(2, net.GetNumberOfNodes());
         EXPECT_EQ(0, net.GetNode(q)->GetValue()->GetValueFlags() & KVR_nodeValue::kValid);
     }
+    net.SetDefaultAlgorithm(1);
     int d = net.AddNode(kTypeList, "D");
     EXPECT_EQ(kWrongNodeType, net.UpdateBeliefs()) << "the influence-diagram route";
     net.DeleteNode(d);
-    EXPECT_EQ(kWrongNodeType, KVR_network().UpdateBeliefs()) << "a network without nodes";
+    KVR_network empty;
+    empty.SetDefaultAlgorithm(1);
+    EXPECT_EQ(kWrongNodeType, empty.UpdateBeliefs()) << "a network without nodes";
 }
 
 // ---- the Bayesian-network route ----
