@@ -228,5 +228,28 @@ TEST_F(TemporalTablesTest, AThreeSliceUpdateGivesOneRowPerSlice) {
     EXPECT_EQ((std::vector<int>{2}), Dims(*value->GetValueMatrixPointer()));
 }
 
+// The same network through the engine's own belief update: the network routes it to the
+// temporal update, which unrolls it and solves the copy exactly.
+TEST_F(TemporalTablesTest, TheBeliefUpdateSolvesTheUnrolledNetworkExactly) {
+    int a = Add(kTypeCpt, "A", kTemporalPlate);
+    int t = Add(kTypeCpt, "T", kTemporalTerminal);
+    ASSERT_EQ(0, net.AddArc(a, t));
+    ASSERT_EQ(0, net.AddTemporalArc(a, a, 1));
+    SetTable(a, {2}, {0.6, 0.4});
+    SetTemporalTable(a, 1, {2, 2}, {0.7, 0.3, 0.2, 0.8});
+    SetTable(t, {2, 2}, {0.9, 0.1, 0.5, 0.5});
+    ASSERT_EQ(0, net.SetNumberOfSlices(3));
+    ASSERT_EQ(0, net.UpdateBeliefs());
+    ExpectCells({0.6, 0.4, 0.5, 0.5, 0.45, 0.55}, *net.GetNode(a)->GetValue()->GetValueMatrixPointer());
+    ExpectCells({0.68, 0.32}, *net.GetNode(t)->GetValue()->GetValueMatrixPointer());
+
+    // T observed in its first outcome: P(T = 0) = 0.68 and, slice by slice, P(A = 0, T = 0)
+    // is 0.432, 0.39 and 0.405.
+    ASSERT_EQ(0, net.GetNode(t)->GetValue()->SetEvidence(0));
+    ASSERT_EQ(0, net.UpdateBeliefs());
+    ExpectCells({0.432 / 0.68, 0.248 / 0.68, 0.39 / 0.68, 0.29 / 0.68, 0.405 / 0.68, 0.275 / 0.68},
+                *net.GetNode(a)->GetValue()->GetValueMatrixPointer());
+}
+
 }  // namespace
 }  // namespace vorne_test
