@@ -10,6 +10,10 @@
 #include "core/node/node_definition.h"
 #include "core/temporal/dynamic_extension.h"
 #include "core/temporal/temporal_types.h"
+#include "inference/sampling/adaptive.h"
+#include "inference/sampling/epis.h"
+#include "inference/sampling/forward.h"
+#include "inference/sampling/loopy.h"
 #include "inference/virtual_evidence.h"
 
 namespace vorne {
@@ -76,15 +80,15 @@ const BayesNetAlgorithms& EngineAlgorithms() {
     // Code: method. The join-tree drivers (0, 11, 12) answer bool once they are built.
     static const BayesNetAlgorithms algorithms{{
         {&NotBuilt, nullptr},  // 0 join tree over the relevance decomposition, fallback to 11
-        {&NotBuilt, nullptr},  // 1 logic sampling with rejection
+        {&RunLogicSampling, nullptr},  // 1 logic sampling with rejection
         {&NotBuilt, nullptr},  // 2 polytree propagation
-        {&NotBuilt, nullptr},  // 3 likelihood weighting
-        {&NotBuilt, nullptr},  // 4 self-importance sampling
-        {&NotBuilt, nullptr},  // 5 likelihood weighting, as 3
-        {&NotBuilt, nullptr},  // 6 backward sampling
-        {&NotBuilt, nullptr},  // 7 adaptive importance sampling
-        {&NotBuilt, nullptr},  // 8 EPIS sampling
-        {&NotBuilt, nullptr},  // 9 loopy propagation
+        {&RunLikelihoodWeighting, nullptr},  // 3 likelihood weighting
+        {&RunSelfImportanceSampling, nullptr},  // 4 self-importance sampling
+        {&RunLikelihoodWeighting, nullptr},  // 5 likelihood weighting, as 3
+        {&RunBackwardSampling, nullptr},  // 6 backward sampling
+        {&RunSampling7, nullptr},  // 7 adaptive importance sampling
+        {&RunSampling8, nullptr},  // 8 EPIS sampling
+        {&RunSampling9, nullptr},  // 9 loopy propagation
         {&NotBuilt, nullptr},  // 10 clique tree per relevance component
         {&NotBuilt, nullptr},  // 11 join tree over target groups
         {&NotBuilt, nullptr},  // 12 join tree over recursively halved target sets

@@ -146,7 +146,7 @@ TEST(BeliefUpdateRoutes, AlgorithmsNotBuiltAnswerMinus51AndWriteNothing) {
     int q = net.AddNode(kTypeCpt, "Q");
     ASSERT_EQ(0, net.AddArc(p, q));
     ASSERT_EQ(0, net.GetNode(p)->GetValue()->SetVirtualEvidence({1, 3}));
-    for (int code = 0; code <= 12; ++code) {
+    for (int code : {0, 2, 10, 11, 12}) {
         net.SetDefaultAlgorithm(code);
         EXPECT_EQ(kWrongNodeType, net.UpdateBeliefs()) << code;
         EXPECT_EQ(2, net.GetNumberOfNodes());
