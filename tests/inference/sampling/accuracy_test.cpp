@@ -7,14 +7,15 @@
 namespace vorne_test {
 namespace {
 
-constexpr int kSamples = 40000;
+constexpr int kSamples = 100000;
 
 struct Network {
     const char* what;
     void (*build)(SamplingNet&);
 };
 const Network kNetworks[] = {{"a loop with a child observed", &BuildLoop},
-                             {"a parent forced upward, conflict check off", &BuildForcedParent}};
+                             {"a parent forced upward, conflict check off", &BuildForcedParent},
+                             {"virtual evidence", &BuildVirtualEvidence}};
 
 TEST(SamplingAccuracy, EveryCodeComesWithinOneHundredthOfTheExactBeliefs) {
     for (const Network& network : kNetworks) {

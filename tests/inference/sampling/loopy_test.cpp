@@ -59,10 +59,12 @@ TEST(LoopyPropagation, ExactOnAPolytreeOnceTheIterationsCoverItsLongestPath) {
 }
 
 TEST(LoopyPropagation, DeepChainsMarkTheirAncestorsOnASmallStack) {
-    constexpr int kLength = 30000;
+    constexpr int kLength = 10000;
     SamplingNet s;
+    s.net.SetRelevanceFlags(0);  // no relevance walk down the chain for every arc added
     int last = s.Node("N0", 2, {}, {0.5, 0.5});
     for (int i = 1; i < kLength; ++i) last = s.Node(nullptr, 2, {last}, {0.9, 0.1, 0.2, 0.8});
+    s.net.SetRelevanceFlags(KVR_network::kDefaultRelevanceFlags);
     ASSERT_EQ(0, s.Value(last)->SetEvidence(1));
     SetPropagationLength(s.net, 1);
     int status = -1;

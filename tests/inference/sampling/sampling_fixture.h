@@ -85,4 +85,14 @@ inline void BuildForcedParent(SamplingNet& s) {
     ASSERT_EQ(0, s.Value(a)->GetValueFlags() & KVR_nodeValue::kPropagatedEvidence);
 }
 
+// Soft evidence on a parent and its child, which the run turns into observed temporary
+// children.
+inline void BuildVirtualEvidence(SamplingNet& s) {
+    int a = s.Node("A", 3, {}, {0.5, 0.3, 0.2});
+    int b = s.Node("B", 2, {a}, {0.9, 0.1, 0.5, 0.5, 0.2, 0.8});
+    s.Node("C", 2, {b}, {0.6, 0.4, 0.3, 0.7});
+    ASSERT_EQ(0, s.Value(a)->SetVirtualEvidence({0.2, 0.9, 0.5}));
+    ASSERT_EQ(0, s.Value(b)->SetVirtualEvidence({0.3, 0.8}));
+}
+
 }  // namespace vorne_test
