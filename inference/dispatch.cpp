@@ -13,15 +13,14 @@
 #include "inference/exact/clique_tree.h"
 #include "inference/exact/drivers.h"
 #include "inference/exact/polytree.h"
+#include "inference/sampling/adaptive.h"
+#include "inference/sampling/epis.h"
+#include "inference/sampling/forward.h"
+#include "inference/sampling/loopy.h"
 #include "inference/virtual_evidence.h"
 
 namespace vorne {
 namespace {
-
-// Until an algorithm is built its code answers that it is not available, and writes nothing.
-int NotBuilt(KVR_network&) {
-    return kWrongNodeType;
-}
 
 int TemporalRoute(KVR_network& network) {
     KVR_dynamicExtension* extension = network.GetDynamicExtension();
@@ -79,15 +78,15 @@ const BayesNetAlgorithms& EngineAlgorithms() {
     // Code: method. The join-tree drivers (0, 11, 12) answer bool.
     static const BayesNetAlgorithms algorithms{{
         {nullptr, &ClusteringWithFallbackEntry},  // 0 join tree, fallback to 11
-        {&NotBuilt, nullptr},  // 1 logic sampling with rejection
+        {&RunLogicSampling, nullptr},  // 1 logic sampling with rejection
         {&PolytreeUpdate, nullptr},  // 2 polytree propagation
-        {&NotBuilt, nullptr},  // 3 likelihood weighting
-        {&NotBuilt, nullptr},  // 4 self-importance sampling
-        {&NotBuilt, nullptr},  // 5 likelihood weighting, as 3
-        {&NotBuilt, nullptr},  // 6 backward sampling
-        {&NotBuilt, nullptr},  // 7 adaptive importance sampling
-        {&NotBuilt, nullptr},  // 8 EPIS sampling
-        {&NotBuilt, nullptr},  // 9 loopy propagation
+        {&RunLikelihoodWeighting, nullptr},  // 3 likelihood weighting
+        {&RunSelfImportanceSampling, nullptr},  // 4 self-importance sampling
+        {&RunLikelihoodWeighting, nullptr},  // 5 likelihood weighting, as 3
+        {&RunBackwardSampling, nullptr},  // 6 backward sampling
+        {&RunSampling7, nullptr},  // 7 adaptive importance sampling
+        {&RunSampling8, nullptr},  // 8 EPIS sampling
+        {&RunSampling9, nullptr},  // 9 loopy propagation
         {&RelevanceSubnetworkUpdate, nullptr},  // 10 clique tree per relevance component
         {nullptr, &RelevanceDecompositionEntry},   // 11 join tree over target groups
         {nullptr, &RelevanceDecomposition2Entry},  // 12 join tree over halved target sets

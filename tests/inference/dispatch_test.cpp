@@ -140,18 +140,17 @@ TEST(BeliefUpdateRoutes, TheTemporalRouteRunsWithoutAutoUpdateAndRestoresIt) {
     EXPECT_EQ(kNoError, net.UpdateBeliefs());
 }
 
-TEST(BeliefUpdateRoutes, AlgorithmsNotBuiltAnswerMinus51AndWriteNothing) {
+TEST(BeliefUpdateRoutes, EveryBayesianNetworkCodeUpdatesAndRoutesNotBuiltAnswerMinus51) {
     KVR_network net;
     int p = net.AddNode(kTypeCpt, "P");
     int q = net.AddNode(kTypeCpt, "Q");
     ASSERT_EQ(0, net.AddArc(p, q));
     ASSERT_EQ(0, net.GetNode(p)->GetValue()->SetVirtualEvidence({1, 3}));
-    // The exact codes 0, 2, 10, 11 and 12 are built; the samplers are not yet.
-    for (int code : {1, 3, 4, 5, 6, 7, 8, 9}) {
+    // Every Bayesian-network code is built: each updates this network.
+    for (int code = 0; code <= 12; ++code) {
         net.SetDefaultAlgorithm(code);
-        EXPECT_EQ(kWrongNodeType, net.UpdateBeliefs()) << code;
+        EXPECT_EQ(kNoError, net.UpdateBeliefs()) << code;
         EXPECT_EQ(2, net.GetNumberOfNodes());
-        EXPECT_EQ(0, net.GetNode(q)->GetValue()->GetValueFlags() & KVR_nodeValue::kValid);
     }
     net.SetDefaultAlgorithm(1);
     int d = net.AddNode(kTypeList, "D");
@@ -159,7 +158,7 @@ TEST(BeliefUpdateRoutes, AlgorithmsNotBuiltAnswerMinus51AndWriteNothing) {
     net.DeleteNode(d);
     KVR_network empty;
     empty.SetDefaultAlgorithm(1);
-    EXPECT_EQ(kWrongNodeType, empty.UpdateBeliefs()) << "a network without nodes";
+    EXPECT_EQ(kNoError, empty.UpdateBeliefs()) << "a network without nodes";
 }
 
 // ---- the Bayesian-network route ----
