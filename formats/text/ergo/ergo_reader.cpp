@@ -321,20 +321,31 @@ int KVR_ergoSpeaker::ReadWord(std::string& word) {
     return kNoError;
 }
 
+// Every node still holds the default identifier it was made with, so a name may ask for the
+// identifier of a node not named yet ("Node1" for the first node of a file whose nodes were
+// named Node1, Node2, ...): that node moves to a fresh default, which its own name replaces
+// when its turn comes. Only a name taken by a node already named, or by a submodel, is a
+// duplicate.
 int KVR_ergoSpeaker::ReadNames() {
+    std::vector<char> named(static_cast<size_t>(network_->GetCapacity()), 0);
     for (int i = 0; i < handles_.NumItems(); ++i) {
         std::string word;
         if (int status = ReadWord(word)) return status;
-        KVR_node* node = network_->GetNode(handles_[i]);
+        const int handle = handles_[i];
+        KVR_node* node = network_->GetNode(handle);
         // The identifier is formed from at most as many characters as an identifier holds.
         std::string id = word.substr(0, static_cast<size_t>(vorne::kMaxIdLength));
         MakeValidIdentifier(&id[0]);
-        if (network_->IdInUse(id.c_str(), handles_[i])) {
+        const int holder = network_->FindNode(id.c_str());
+        if (holder >= 0 && holder != handle && !named[static_cast<size_t>(holder)])
+            network_->GetNode(holder)->SetId(network_->MakeDefaultNodeId().c_str());
+        if (network_->IdInUse(id.c_str(), handle)) {
             message_ = "ERROR: [" + word + "] Duplicated Identifier";
             ReportError(kOutOfRange, message_.c_str());
         } else if (int status = node->SetId(id.c_str())) {
             ReportError(status, nullptr);
         }
+        named[static_cast<size_t>(handle)] = 1;
         if (int status = node->Header()->SetName(word.c_str())) ReportError(status, nullptr);
         if (int status = node->Header()->SetComment(word.c_str())) ReportError(status, nullptr);
     }

@@ -167,3 +167,27 @@ TEST(ErgoWriter, LongTablesBreakAtTabs) {
 }
 
 }  // namespace
+
+namespace {
+
+// Default identifiers in another order than the file's: each node still gets its own back,
+// although at first the other node holds it.
+TEST(ErgoWriter, RoundTripKeepsDefaultIdentifiersOutOfOrder) {
+    KVR_network net;
+    const int child = net.AddNode(kTypeCpt, nullptr);
+    const int parent = net.AddNode(kTypeCpt, nullptr);
+    ASSERT_STREQ(net.GetNode(child)->GetId(), "Node0");
+    ASSERT_EQ(net.AddArc(parent, child), 0);
+    const std::string path = ScratchPath("defaults.erg");
+    ASSERT_EQ(net.WriteFile(path.c_str(), 0, nullptr), 0);
+    KVR_network back;
+    LogWatch watch;
+    ASSERT_EQ(back.ReadFile(path.c_str(), 0, nullptr), 0);
+    EXPECT_TRUE(watch.Lines().empty());
+    const KVR_intArray* parents = back.GetParents(back.FindNode("Node0"));
+    ASSERT_NE(parents, nullptr);
+    ASSERT_EQ(parents->NumItems(), 1);
+    EXPECT_STREQ(back.GetNode((*parents)[0])->GetId(), "Node1");
+}
+
+}  // namespace
