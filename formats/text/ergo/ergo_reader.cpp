@@ -244,16 +244,14 @@ int KVR_ergoSpeaker::ReadFullTable(int handle, long long tableSize) {
 }
 
 // The leak row first, then for each parent one row per state but its last, each as
-// cumulative numbers. The rows not read keep what they hold.
+// cumulative numbers. The rows not read keep what they hold. The numbers are all read before
+// the table is copied, so that the copy costs no more than the file has paid for.
 int KVR_ergoSpeaker::ReadNoisyRows(KVR_noisyMAX& noisy) {
     const int n = noisy.GetNumberOfOutcomes();
-    KVR_Dmatrix table(*noisy.GetParameters());
-    const int cells = table.GetNumberOfItems();
+    const int cells = noisy.GetParameters()->GetNumberOfItems();
     if (n < 1 || cells % n) return kOutOfRange;
     const int rows = cells / n;
-    double* items = table.GetItems().Items();
-    if (int status = ReadCumulativeRow(n, items + static_cast<size_t>(rows - 1) * n))
-        return status;
+    std::vector<int> targets = {rows - 1};
     for (int i = 0; i < noisy.GetNumberOfParents(); ++i) {
         KVR_node* parent = network_->GetNode(noisy.GetBlockParent(i));
         const int states = parent && parent->GetDefinition()
@@ -262,10 +260,20 @@ int KVR_ergoSpeaker::ReadNoisyRows(KVR_noisyMAX& noisy) {
         const int offset = noisy.GetParentRowOffset(i);
         for (int state = 0; state + 1 < states; ++state) {
             if (offset + state >= rows - 1) return kOutOfRange;
-            const size_t row = static_cast<size_t>(offset + state) * n;
-            if (int status = ReadCumulativeRow(n, items + row)) return status;
+            targets.push_back(offset + state);
         }
     }
+    std::vector<double> read;
+    for (size_t r = 0; r < targets.size(); ++r) {
+        read.resize(read.size() + static_cast<size_t>(n));
+        if (int status = ReadCumulativeRow(n, &read[read.size() - static_cast<size_t>(n)]))
+            return status;
+    }
+    KVR_Dmatrix table(*noisy.GetParameters());
+    double* items = table.GetItems().Items();
+    for (size_t r = 0; r < targets.size(); ++r)
+        std::copy_n(&read[r * static_cast<size_t>(n)], n,
+                    items + static_cast<size_t>(targets[r]) * static_cast<size_t>(n));
     for (int k = 0; k < cells; ++k) items[k] = Clamped(items[k]);
     table.Normalize();
     return noisy.SetDefinitionMatrix(table);
@@ -286,14 +294,12 @@ int KVR_ergoSpeaker::ReadCumulativeRow(int n, double* row) {
 }
 
 // A noisy-MAX child counts the states of a CPT parent from the other end. Naming the rows
-// anew leaves them as they are; the table is put back all the same, so that what the file
-// gave is what the node keeps.
+// anew leaves the rows themselves as the first pass left them.
 void KVR_ergoSpeaker::ReverseStrengthsOfCptParents() {
     for (int i = 0; i < handles_.NumItems(); ++i) {
         KVR_nodeDefinition* definition = network_->GetNode(handles_[i])->GetDefinition();
         if (!definition || definition->GetType() != kTypeNoisyMax) continue;
         auto& noisy = static_cast<KVR_noisyMAX&>(*definition);
-        const KVR_Dmatrix parameters(*noisy.GetParameters());
         for (int b = 0; b < noisy.GetNumberOfParents(); ++b) {
             KVR_node* parent = network_->GetNode(noisy.GetBlockParent(b));
             if (!parent || parent->GetType() != kTypeCpt) continue;
@@ -302,7 +308,6 @@ void KVR_ergoSpeaker::ReverseStrengthsOfCptParents() {
             for (int s = states - 1; s >= 0; --s) order.Add(s);
             noisy.SetParentOutcomeStrengths(b, order);
         }
-        noisy.SetDefinitionMatrix(parameters);
     }
 }
 
