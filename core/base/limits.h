@@ -40,7 +40,7 @@ constexpr long long kMinBytesPerCountedNode = 4;
 // Outcomes declared only by their number (Ergo state counts). Each becomes a generated name
 // that nothing in the file pays for, so one file may declare a floor plus so many per byte in
 // all; models have a handful of states per node, far below either.
-constexpr long long kCountedOutcomesFloor = 1 << 16;
+constexpr long long kCountedOutcomesFloor = 1 << 12;
 constexpr long long kCountedOutcomesPerByte = 64;
 
 // Submodels besides the main one. A submodel handle is its index with bit 0x4000 set, so past
