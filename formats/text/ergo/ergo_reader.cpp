@@ -116,15 +116,16 @@ int KVR_ergoSpeaker::ReadParents() {
         }
     }
     for (size_t i = 0; i < parents.size(); ++i)
-        for (int number : parents[i]) AddParentArc(handles_[static_cast<int>(i)], number, zeroBased);
+        for (int number : parents[i])
+            AddParentArc(handles_[static_cast<int>(i)], number, zeroBased);
     return kNoError;
 }
 
 int KVR_ergoSpeaker::AddParentArc(int child, int parentNumber, bool zeroBased) {
     const long long position = zeroBased ? parentNumber : parentNumber - 1LL;
     if (position < 0 || position >= handles_.NumItems()) {
-        message_ = "ERROR: Couldn't Add Arc From Parent Node (\"" + std::to_string(parentNumber) +
-                   "\")";
+        message_ =
+            "ERROR: Couldn't Add Arc From Parent Node (\"" + std::to_string(parentNumber) + "\")";
         return ReportError(kOutOfRange, message_.c_str());
     }
     const int parent = handles_[static_cast<int>(position)];
@@ -254,9 +255,8 @@ int KVR_ergoSpeaker::ReadNoisyRows(KVR_noisyMAX& noisy) {
     std::vector<int> targets = {rows - 1};
     for (int i = 0; i < noisy.GetNumberOfParents(); ++i) {
         KVR_node* parent = network_->GetNode(noisy.GetBlockParent(i));
-        const int states = parent && parent->GetDefinition()
-                               ? parent->GetDefinition()->GetNumberOfOutcomes()
-                               : 0;
+        const int states =
+            parent && parent->GetDefinition() ? parent->GetDefinition()->GetNumberOfOutcomes() : 0;
         const int offset = noisy.GetParentRowOffset(i);
         for (int state = 0; state + 1 < states; ++state) {
             if (offset + state >= rows - 1) return kOutOfRange;

@@ -27,9 +27,8 @@ namespace {
 // by their first characters, at their start and closing tags alike.
 constexpr size_t kLookahead = vorne::kMaxIdLength + 3;
 
-const char* const kKnownElements[] = {"BIF",      "NETWORK",    "NAME", "VARIABLE",
-                                      "OUTCOME",  "PROPERTY",   "DEFINITION", "FOR",
-                                      "GIVEN",    "TABLE"};
+const char* const kKnownElements[] = {"BIF",      "NETWORK",    "NAME", "VARIABLE", "OUTCOME",
+                                      "PROPERTY", "DEFINITION", "FOR",  "GIVEN",    "TABLE"};
 
 bool IsKnownElement(const std::string& name) {
     for (const char* known : kKnownElements)
@@ -38,8 +37,8 @@ bool IsKnownElement(const std::string& name) {
 }
 
 bool IsNameCharacter(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '-' || c == '.' || c == ':' || c >= 0x80;
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-' || c == '.' || c == ':' || c >= 0x80;
 }
 
 bool IsBlank(char c) {
@@ -74,7 +73,8 @@ unsigned long ReferencedCharacter(const std::string& body) {
         const char* name;
         char c;
     };
-    const Entity entities[] = {{"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"apos", '\''}, {"quot", '"'}};
+    const Entity entities[] = {
+        {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"apos", '\''}, {"quot", '"'}};
     for (const Entity& e : entities)
         if (body == e.name) return static_cast<unsigned char>(e.c);
     if (body.size() < 2 || body[0] != '#') return 0;
@@ -130,8 +130,7 @@ std::string IdOf(const KVR_node* node) {
 KVR_xmlSpeaker::Markup KVR_xmlSpeaker::NextMarkup() {
     Markup markup;
     std::string ahead;
-    if (lexer_->RawLookahead(kLookahead, ahead) || ahead.empty() || ahead[0] != '<')
-        return markup;
+    if (lexer_->RawLookahead(kLookahead, ahead) || ahead.empty() || ahead[0] != '<') return markup;
     if (ahead.compare(0, 4, "<!--") == 0) {
         markup.kind = Markup::kComment;
     } else if (ahead.compare(0, 9, "<![CDATA[") == 0) {

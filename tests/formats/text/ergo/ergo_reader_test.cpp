@@ -68,9 +68,9 @@ void ExpectTable(const std::vector<double>& actual, const std::vector<double>& e
 TEST(ErgoReader, ZeroBasedFileWithPaddedHeadersLoads) {
     KVR_network net;
     LogWatch watch;
-    ASSERT_EQ(net.ReadFile(Fixture("formats/text/ergo/models/lawn_zero_based.erg").c_str(), 0,
-                           nullptr),
-              0);
+    ASSERT_EQ(
+        net.ReadFile(Fixture("formats/text/ergo/models/lawn_zero_based.erg").c_str(), 0, nullptr),
+        0);
     EXPECT_TRUE(watch.Lines().empty());
     ASSERT_EQ(net.GetNumberOfNodes(), 3);
     EXPECT_EQ(ParentIds(net, "Sprinkler"), std::vector<std::string>({"Rain"}));
@@ -91,18 +91,16 @@ TEST(ErgoReader, ZeroBasedFileWithPaddedHeadersLoads) {
 TEST(ErgoReader, DamagedFileLogsEachFaultAndReadsOn) {
     KVR_network net;
     LogWatch watch;
-    ASSERT_EQ(net.ReadFile(Fixture("formats/text/ergo/models/damaged.erg").c_str(), 0, nullptr),
-              0);
-    EXPECT_EQ(Messages(watch),
-              std::vector<std::string>({
-                  "-2 ERROR: '1' : Invalid number of states",
-                  "-2 ERROR:'-1' : Invalid number of parents",
-                  "-2 ERROR: Couldn't Add Arc From Parent Node (\"7\")",
-                  "-127 ERROR: (\"Foo\") : Unknown Section",
-                  "-2 ERROR:'3' : Invalid table size",
-                  "-2 ERROR: Couldn't set probabilities",
-                  "-2 ERROR: [A] Duplicated Identifier",
-              }));
+    ASSERT_EQ(net.ReadFile(Fixture("formats/text/ergo/models/damaged.erg").c_str(), 0, nullptr), 0);
+    EXPECT_EQ(Messages(watch), std::vector<std::string>({
+                                   "-2 ERROR: '1' : Invalid number of states",
+                                   "-2 ERROR:'-1' : Invalid number of parents",
+                                   "-2 ERROR: Couldn't Add Arc From Parent Node (\"7\")",
+                                   "-127 ERROR: (\"Foo\") : Unknown Section",
+                                   "-2 ERROR:'3' : Invalid table size",
+                                   "-2 ERROR: Couldn't set probabilities",
+                                   "-2 ERROR: [A] Duplicated Identifier",
+                               }));
     ASSERT_EQ(net.GetNumberOfNodes(), 3);
     EXPECT_EQ(Outcomes(net, "B"), std::vector<std::string>({"a", "b"}));
     // The third node keeps its default identifier but takes the name it was given.
@@ -127,23 +125,40 @@ TEST(ErgoReader, SmallFilesFollowTheReadingRules) {
     const std::vector<TextCase> cases = {
         {"only zero", "0", 0, 0, {}},
         {"no section", "2\n2 2\n0\n1 1\n", kOutOfRange, 2, {}},
-        {"negative count", "-3\n", kOutOfRange, 0, {"-2 ERROR: (\"-3\") : Invalid number of nodes"}},
+        {"negative count",
+         "-3\n",
+         kOutOfRange,
+         0,
+         {"-2 ERROR: (\"-3\") : Invalid number of nodes"}},
         // Ten bytes cannot describe two thousand million nodes: refused before any is made.
-        {"count beyond the file", "2000000000",
+        {"count beyond the file",
+         "2000000000",
          kOutOfRange,
          0,
          {"-2 ERROR: (\"2000000000\") : Invalid number of nodes"}},
-        {"a state count too large for the file", "1\n2000000000\n0\n/ * Names * /\nX\n", 0, 1,
+        {"a state count too large for the file",
+         "1\n2000000000\n0\n/ * Names * /\nX\n",
+         0,
+         1,
          {"-2 ERROR: '2000000000' : Invalid number of states"}},
         {"header without blanks", "1\n2\n0\n/*Names*/\nX\n", kSyntaxError, 1, {}},
-        {"cycle refused", "2\n2 2\n1 2\n1 1\n/ * Names * /\nP Q\n", 0, 2,
+        {"cycle refused",
+         "2\n2 2\n1 2\n1 1\n/ * Names * /\nP Q\n",
+         0,
+         2,
          {"-2 ERROR: Couldn't Add Arc From Parent Node (\"Node0\")"}},
-        {"names run out", "2\n2 2\n0\n0\n/ * Names * /\nP\n", kSyntaxError, 2,
+        {"names run out",
+         "2\n2 2\n0\n0\n/ * Names * /\nP\n",
+         kSyntaxError,
+         2,
          {"-127 ERROR: End of File : Expecting Identifier"}},
         // The lexer reports the character each time it meets it.
-        {"illegal character stops the read", "1\n2\n0\n/ * Names * /\n\x01X\n", kSyntaxError,
+        {"illegal character stops the read",
+         "1\n2\n0\n/ * Names * /\n\x01X\n",
+         kSyntaxError,
          1,
-         {"-126 ERROR: Line 5 : UNKNOWN CHARACTER", "-127 ERROR: End of File : Expecting Identifier",
+         {"-126 ERROR: Line 5 : UNKNOWN CHARACTER",
+          "-127 ERROR: End of File : Expecting Identifier",
           "-126 ERROR: Line 5 : UNKNOWN CHARACTER"}},
     };
     int index = 0;
@@ -176,10 +191,10 @@ TEST(ErgoReader, ProbabilitiesPrefixSelectsTheSection) {
 // labels of a noisy node are taken in reverse.
 TEST(ErgoReader, NoisyNodesReadCumulativeRowsAndReversedLabels) {
     KVR_network net;
-    std::string path = WriteScratch(
-        "noisy.erg",
-        "2\n2 3\n0\n1 1\n/ * Probabilities * /\n2 0.4 0.6\n0\n0.1 0.2\n0.7 0.5\n"
-        "/ * Names * /\nCause Effect\n/ * Labels * /\noff on\nnone some much\n");
+    std::string path =
+        WriteScratch("noisy.erg",
+                     "2\n2 3\n0\n1 1\n/ * Probabilities * /\n2 0.4 0.6\n0\n0.1 0.2\n0.7 0.5\n"
+                     "/ * Names * /\nCause Effect\n/ * Labels * /\noff on\nnone some much\n");
     LogWatch watch;
     ASSERT_EQ(net.ReadFile(path.c_str(), 0, nullptr), 0);
     EXPECT_TRUE(watch.Lines().empty());
@@ -204,8 +219,7 @@ TEST(ErgoReader, BinaryNoisyNodeTakesItsLeak) {
     KVR_network net;
     std::string path = WriteScratch("leak.erg", "1\n2\n0\n/ * Probabilities * /\n0\n0.2\n");
     ASSERT_EQ(net.ReadFile(path.c_str(), 0, nullptr), 0);
-    auto& noisy =
-        static_cast<KVR_noisyMAX&>(*net.GetNode(net.FindNode("Node0"))->GetDefinition());
+    auto& noisy = static_cast<KVR_noisyMAX&>(*net.GetNode(net.FindNode("Node0"))->GetDefinition());
     const KVR_Dmatrix& p = *noisy.GetParameters();
     ASSERT_EQ(p.GetNumberOfItems(), 2);
     EXPECT_NEAR(p.GetItems()[0], 0.8, 1e-12);

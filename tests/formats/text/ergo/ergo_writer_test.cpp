@@ -67,8 +67,8 @@ void BuildLawn(KVR_network& net) {
     net.GetNode(wet)->GetDefinition()->SetNumberOfOutcomes(Strings({"dry", "damp", "soaked"}));
     net.AddArc(sprinkler, wet);
     net.AddArc(rain, wet);
-    net.GetNode(wet)->GetDefinition()->SetDefinitionItems(Doubles(
-        {0.8, 0.15, 0.05, 0.1, 0.3, 0.6, 0.2, 0.5, 0.3, 0.05, 0.15, 0.8}));
+    net.GetNode(wet)->GetDefinition()->SetDefinitionItems(
+        Doubles({0.8, 0.15, 0.05, 0.1, 0.3, 0.6, 0.2, 0.5, 0.3, 0.05, 0.15, 0.8}));
     SetCenter(net, rain, 100, 40);
     SetCenter(net, sprinkler, 220, 40);
     SetCenter(net, wet, 160, -20);
@@ -103,8 +103,8 @@ TEST(ErgoWriter, RefusesNodesThatAreNoTables) {
         const std::string path = ScratchPath("refused" + std::to_string(type) + ".erg");
         LogWatch watch;
         EXPECT_EQ(net.WriteFile(path.c_str(), kFormatErgo, nullptr), kOutOfRange);
-        EXPECT_EQ(watch.Lines(),
-                  std::vector<std::string>({"-2 ERROR: This Network cannot be saved in Ergo format"}));
+        EXPECT_EQ(watch.Lines(), std::vector<std::string>(
+                                     {"-2 ERROR: This Network cannot be saved in Ergo format"}));
         EXPECT_FALSE(FileExists(path));
     }
 }

@@ -69,8 +69,7 @@ void ExpectTable(const std::vector<double>& actual, const std::vector<double>& e
 TEST(XmlbifReader, FileOfAnotherToolLoads) {
     KVR_network net;
     LogWatch watch;
-    ASSERT_EQ(net.ReadFile(Fixture("formats/text/xmlbif/models/kitchen.xml03").c_str(), 0,
-                           nullptr),
+    ASSERT_EQ(net.ReadFile(Fixture("formats/text/xmlbif/models/kitchen.xml03").c_str(), 0, nullptr),
               0);
     EXPECT_TRUE(watch.Lines().empty());
     EXPECT_STREQ(net.Header()->GetName(), "kitchen-lights");
@@ -80,7 +79,8 @@ TEST(XmlbifReader, FileOfAnotherToolLoads) {
     KVR_node* bulb = net.GetNode(net.FindNode("bulb_s____fuse"));
     ASSERT_NE(bulb, nullptr);
     EXPECT_STREQ(bulb->Header()->GetName(), "bulb(s) & fuse");
-    EXPECT_EQ(Outcomes(net, "bulb_s____fuse"), std::vector<std::string>({"ok", "x20_MG_L", "broken"}));
+    EXPECT_EQ(Outcomes(net, "bulb_s____fuse"),
+              std::vector<std::string>({"ok", "x20_MG_L", "broken"}));
     EXPECT_EQ(Outcomes(net, "power_on"), std::vector<std::string>({"x0", "x1"}));
     EXPECT_EQ(net.GetNode(net.FindNode("power_on"))->GetType(), kTypeCpt);
     EXPECT_EQ(net.GetNode(net.FindNode("switch"))->GetType(), kTypeList);
@@ -99,8 +99,7 @@ TEST(XmlbifReader, FileOfAnotherToolLoads) {
 TEST(XmlbifReader, DamagedFileLogsEachFaultAndReadsOn) {
     KVR_network net;
     LogWatch watch;
-    ASSERT_EQ(net.ReadFile(Fixture("formats/text/xmlbif/models/damaged.xml03").c_str(), 0,
-                           nullptr),
+    ASSERT_EQ(net.ReadFile(Fixture("formats/text/xmlbif/models/damaged.xml03").c_str(), 0, nullptr),
               0);
     const std::string longOutcome = "9" + std::string(1022, 'x');
     const std::vector<std::string> expected = {
@@ -143,52 +142,97 @@ std::string Bif(const std::string& network) {
 TEST(XmlbifReader, SmallFilesFollowTheReadingRules) {
     const std::string variable = "<VARIABLE TYPE=\"nature\"><NAME>X</NAME></VARIABLE>\n";
     const std::vector<TextCase> cases = {
-        {"no BIF", "<?xml version=\"1.0\"?>\n<NETWORK></NETWORK>\n", kNoMoreTokens, 0,
+        {"no BIF",
+         "<?xml version=\"1.0\"?>\n<NETWORK></NETWORK>\n",
+         kNoMoreTokens,
+         0,
          {"-2 ERROR: [BIF] : Tag Not found"}},
-        {"version 0.30", "<BIF VERSION=\"0.30\"><NETWORK></NETWORK></BIF>", kOutOfRange, 0,
+        {"version 0.30",
+         "<BIF VERSION=\"0.30\"><NETWORK></NETWORK></BIF>",
+         kOutOfRange,
+         0,
          {"-2 ERROR: Incorrect BIF Version"}},
-        {"version 0", "<BIF VERSION=\"0\"><NETWORK></NETWORK></BIF>", kOutOfRange, 0,
+        {"version 0",
+         "<BIF VERSION=\"0\"><NETWORK></NETWORK></BIF>",
+         kOutOfRange,
+         0,
          {"-2 ERROR: Incorrect BIF Version"}},
-        {"no version", "<BIF><NETWORK></NETWORK></BIF>", kOutOfRange, 0,
+        {"no version",
+         "<BIF><NETWORK></NETWORK></BIF>",
+         kOutOfRange,
+         0,
          {"-2 ERROR: Incorrect BIF Version"}},
         {"old upper-case declaration",
          "<?XML VERSION=\"1.0\"?>\n<BIF VERSION=\"0.3\"><NETWORK>" + variable + "</NETWORK></BIF>",
-         0, 1, {}},
-        {"single quotes", "<BIF VERSION='0.3'><NETWORK><VARIABLE TYPE='nature'><NAME>X</NAME>"
-                          "</VARIABLE></NETWORK></BIF>",
-         0, 1, {}},
-        {"no BIF closing tag", "<BIF VERSION=\"0.3\"><NETWORK>" + variable + "</NETWORK>", 0, 1,
+         0,
+         1,
          {}},
-        {"no NETWORK closing tag", "<BIF VERSION=\"0.3\"><NETWORK>" + variable, kSyntaxError, 1,
+        {"single quotes",
+         "<BIF VERSION='0.3'><NETWORK><VARIABLE TYPE='nature'><NAME>X</NAME>"
+         "</VARIABLE></NETWORK></BIF>",
+         0,
+         1,
+         {}},
+        {"no BIF closing tag",
+         "<BIF VERSION=\"0.3\"><NETWORK>" + variable + "</NETWORK>",
+         0,
+         1,
+         {}},
+        {"no NETWORK closing tag",
+         "<BIF VERSION=\"0.3\"><NETWORK>" + variable,
+         kSyntaxError,
+         1,
          {"-127 ERROR: End of File : Expecting '<'"}},
-        {"child of BIF that is no NETWORK", "<BIF VERSION=\"0.3\">" + variable + "</BIF>",
-         kSyntaxError, 0, {"-127 ERROR: 'VARIABLE' : Misplaced statement"}},
-        {"empty TYPE", Bif("<VARIABLE TYPE=\"\"><NAME>X</NAME></VARIABLE>\n"), 0, 0,
+        {"child of BIF that is no NETWORK",
+         "<BIF VERSION=\"0.3\">" + variable + "</BIF>",
+         kSyntaxError,
+         0,
+         {"-127 ERROR: 'VARIABLE' : Misplaced statement"}},
+        {"empty TYPE",
+         Bif("<VARIABLE TYPE=\"\"><NAME>X</NAME></VARIABLE>\n"),
+         0,
+         0,
          {"-2 ERROR:  : Unknown node type"}},
         {"another attribute first",
-         Bif("<VARIABLE KIND=\"x\" TYPE=\"nature\"><NAME>X</NAME></VARIABLE>\n"), 0, 0,
+         Bif("<VARIABLE KIND=\"x\" TYPE=\"nature\"><NAME>X</NAME></VARIABLE>\n"),
+         0,
+         0,
          {"-2 ERROR: KIND : Unknown node type"}},
         {"chance as this engine once wrote it",
-         Bif("<VARIABLE TYPE=\"chance\"><NAME>X</NAME></VARIABLE>\n"), 0, 1, {}},
+         Bif("<VARIABLE TYPE=\"chance\"><NAME>X</NAME></VARIABLE>\n"),
+         0,
+         1,
+         {}},
         // Comments end at the first "-->", whatever they hold.
-        {"comments", Bif("<!-- it's // not /* a \"comment\" -- -->\n" + variable +
-                         "<!---->\n<!-- <VARIABLE TYPE=\"nature\"> -->\n"),
-         0, 1, {}},
+        {"comments",
+         Bif("<!-- it's // not /* a \"comment\" -- -->\n" + variable +
+             "<!---->\n<!-- <VARIABLE TYPE=\"nature\"> -->\n"),
+         0,
+         1,
+         {}},
         {"unknown elements and properties",
          Bif("<EXTENSION><VARIABLE TYPE=\"nature\"></VARIABLE></EXTENSION>\n<EMPTY/>\n"
              "<PROPERTY>position = (100, 200)</PROPERTY><PROPERTY>word</PROPERTY>\n" +
              variable),
-         0, 1, {}},
+         0,
+         1,
+         {}},
         {"several networks",
          "<BIF VERSION=\"0.3\"><NETWORK>" + variable + "</NETWORK><NETWORK>" +
              "<VARIABLE TYPE=\"nature\"><NAME>Y</NAME></VARIABLE></NETWORK></BIF>",
-         0, 2, {}},
-        {"binary inside", Bif(std::string("<VARIABLE TYPE=\x01\"nature\">\xff\xfe</VARIABLE>\n") +
-                              variable),
-         0, 1,
+         0,
+         2,
+         {}},
+        {"binary inside",
+         Bif(std::string("<VARIABLE TYPE=\x01\"nature\">\xff\xfe</VARIABLE>\n") + variable),
+         0,
+         1,
          {"-126 ERROR: Line 4 : UNKNOWN CHARACTER", "-2 ERROR: \x01 : Unknown node type"}},
-        {"truncated in a tag", "<BIF VERSION=\"0.3\"><NETWORK><VARIABLE TYPE=\"nat", kSyntaxError,
-         0, {}},
+        {"truncated in a tag",
+         "<BIF VERSION=\"0.3\"><NETWORK><VARIABLE TYPE=\"nat",
+         kSyntaxError,
+         0,
+         {}},
     };
     int index = 0;
     for (const TextCase& c : cases) {

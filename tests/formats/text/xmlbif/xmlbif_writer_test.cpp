@@ -54,8 +54,8 @@ std::vector<std::string> Lines(const std::string& text) {
 
 bool IsWellFormedXml(const std::string& text) {
     XML_Parser parser = XML_ParserCreate(nullptr);
-    const bool ok = XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) ==
-                    XML_STATUS_OK;
+    const bool ok =
+        XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) == XML_STATUS_OK;
     XML_ParserFree(parser);
     return ok;
 }
@@ -115,7 +115,8 @@ TEST(XmlbifWriter, PrologueAndEmptyNetworkLineByLine) {
     const std::string text = ReadWhole(path);
     const std::vector<std::string> lines = Lines(text);
     ASSERT_EQ(lines.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
     EXPECT_EQ(text.back(), '\n');
     EXPECT_TRUE(IsWellFormedXml(text));
 }
@@ -126,9 +127,9 @@ TEST(XmlbifWriter, WritesTheGoldenLayout) {
     const std::string path = ScratchPath("out.xml03");
     ASSERT_EQ(net.WriteFile(path.c_str(), 0, nullptr), 0);
     const std::string text = ReadWhole(path);
-    EXPECT_EQ(FirstDifference(text,
-                              ReadWhole(Fixture("formats/text/xmlbif/models/picnic_golden.xml03"))),
-              "");
+    EXPECT_EQ(
+        FirstDifference(text, ReadWhole(Fixture("formats/text/xmlbif/models/picnic_golden.xml03"))),
+        "");
     EXPECT_TRUE(IsWellFormedXml(text));
 }
 
