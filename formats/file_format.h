@@ -137,6 +137,10 @@ class KVR_fileFormat : public KVR_object {
     // The writers' two ways of putting text out: wrapped at the line width, or as it is.
     void Wrapped(const char* text) { output_.WriteChecked(text, KVR_textFile::kIndentedMode); }
     void Plain(const char* text) { output_.Write(text, KVR_textFile::kIndentedMode); }
+    // As Wrapped, but a text longer than a line can hold (a number of hundreds of digits) is
+    // never cut: it starts a line of its own and runs past the width, since a reader would
+    // take its two halves for two words.
+    void WrappedWhole(const std::string& text);
 
     KVR_textFile output_;
     KVR_network* network_;

@@ -70,6 +70,19 @@ int KVR_fileFormat::SetLineWidth(int n) {
     return output_.SetWidth(n);
 }
 
+void KVR_fileFormat::WrappedWhole(const std::string& text) {
+    const int indentation = output_.GetIndentLevel() * output_.GetIndentWidth();
+    if (text.size() <= static_cast<size_t>(output_.GetWidth() - indentation)) {
+        Wrapped(text.c_str());
+        return;
+    }
+    if (output_.GetColumn() > indentation) {
+        Plain("\n");
+        output_.WriteIndent();
+    }
+    Plain(text.c_str());
+}
+
 void KVR_fileFormat::WriteFieldStart(const char* name) {
     // A name is one token (a user property's may be of any length): never broken.
     output_.WriteIndent();

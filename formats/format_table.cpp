@@ -6,9 +6,11 @@
 #include "core/base/error_log.h"
 #include "core/base/status_codes.h"
 #include "formats/file_format.h"
+#include "formats/text/ergo/ergo_speaker.h"
 #include "formats/text/ki/ki_speaker.h"
 #include "formats/text/kvr/kvr_speaker.h"
 #include "formats/text/msbn/msbn_speaker.h"
+#include "formats/text/xmlbif/xmlbif_speaker.h"
 #include "formats/xml/xkvr/xkvr_speaker.h"
 
 namespace {
@@ -22,10 +24,12 @@ struct FormatEntry {
 // The speakers by format code. A format's speaker is registered by naming its factory here,
 // for example {kFormatKvr, "KVR", &KVR_MakeSpeaker<KVR_kvrSpeaker>}.
 const FormatEntry kBuiltInSpeakers[] = {
-    {kFormatErgo, "Ergo", nullptr},   {kFormatNetica, "Netica", nullptr},
+    {kFormatErgo, "Ergo", &KVR_MakeSpeaker<KVR_ergoSpeaker>},
+    {kFormatNetica, "Netica", nullptr},
     {kFormatMsbn, "MSBN", &KVR_MakeSpeaker<KVR_microsoftSpeaker>},
     {kFormatKvr, "KVR", &KVR_MakeSpeaker<KVR_kvrSpeaker>},
-    {kFormatHugin, "Hugin", nullptr}, {kFormatXmlbif, "XMLBIF 0.3", nullptr},
+    {kFormatHugin, "Hugin", nullptr},
+    {kFormatXmlbif, "XMLBIF 0.3", &KVR_MakeSpeaker<KVR_xmlSpeaker>},
     {kFormatKi, "KI", &KVR_MakeSpeaker<KVR_kiSpeaker>},
     {kFormatXkvr, "XKVR", &KVR_MakeSpeaker<KVR_xkvrSpeaker>},
 };

@@ -32,6 +32,18 @@ constexpr long long kReadBudgetCellsPerByte = 16;
 constexpr size_t kMaxLineLength = size_t(1) << 24;
 constexpr size_t kMaxTokenLength = size_t(1) << 20;
 
+// Nodes of a format that gives only their number (Ergo). Every node needs its state count and
+// its parent count in the file, two tokens of at least one character and a separator each, so
+// a file of n bytes holds at most n / 4 nodes; a larger count is refused before any node is
+// made, so a few bytes cannot ask for millions of them.
+constexpr long long kMinBytesPerCountedNode = 4;
+
+// Outcomes declared only by their number (Ergo state counts). Each becomes a generated name
+// that nothing in the file pays for, so one file may declare a floor plus so many per byte in
+// all; models have a handful of states per node, far below either.
+constexpr long long kCountedOutcomesFloor = 1 << 12;
+constexpr long long kCountedOutcomesPerByte = 64;
+
 // Submodels besides the main one. A submodel handle is its index with bit 0x4000 set, so past
 // 0x3fff entries handles would name other submodels (0x4000 itself is the main submodel's).
 constexpr int kMaxSubmodels = 0x3fff;

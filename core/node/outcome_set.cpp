@@ -1,5 +1,7 @@
 #include "core/node/outcome_set.h"
 
+#include <string>
+
 #include "core/network/network.h"
 #include "core/node/extra_definition.h"
 #include "core/node/node.h"
@@ -159,8 +161,15 @@ int RenameIds(KVR_idArray& ids, const KVR_stringArray& names) {
 
 int GenerateIds(const char* base, int n, KVR_idArray& out) {
     out.CleanUp(1);
-    for (int i = 0; i < n; ++i)
+    // The candidates base0, base1, ... differ from each other, so each is offered as it is and
+    // numbered on only when the list refuses it. Appending through Insert keeps the list's
+    // index up to date, where AddUnique gathers every taken text again for each outcome: a
+    // count read from a file would make that quadratic.
+    for (int i = 0; i < n; ++i) {
+        const std::string id = std::string(base ? base : "") + std::to_string(i);
+        if (out.Insert(out.NumItems(), id.c_str()) == kNoError) continue;
         if (int status = out.AddUnique(base, i)) return status;
+    }
     return kNoError;
 }
 

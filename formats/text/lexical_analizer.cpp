@@ -1,5 +1,6 @@
 #include "formats/text/lexical_analizer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -454,4 +455,74 @@ int KVR_lexicalAnalizer::Unget() {
     if (historyCursor_ < 1) return kOutOfRange;
     --historyCursor_;
     return kNoError;
+}
+
+int KVR_lexicalAnalizer::BeginRaw() {
+    if (!rowCount_) return kOutOfRange;
+    if (!(modeFlags_ & kReadingFile)) return kNoMoreTokens;
+    if (failure_) return failure_;
+    if (historyCursor_ < historyCount_ - 1) return kOutOfRange;
+    if (modeFlags_ & kTokenHandedOut) {
+        // A token scanned but not consumed still has its characters ahead of position_ (a
+        // string that spans lines only its last line). One handed out again after Unget has
+        // them behind it, and there is no going back to them.
+        if (position_ == cursor_) return kOutOfRange;
+        --historyCount_;
+        historyCursor_ = historyCount_ - 1;
+        modeFlags_ &= ~kTokenHandedOut;
+    }
+    cursor_ = position_;
+    return kNoError;
+}
+
+int KVR_lexicalAnalizer::RawLookahead(size_t count, std::string& text) {
+    text.clear();
+    if (int status = BeginRaw()) return status;
+    if (position_ < line_.size()) text.assign(line_, position_, count);
+    return kNoError;
+}
+
+int KVR_lexicalAnalizer::RawScan(char stop, std::string* text, size_t maxLength) {
+    if (int status = BeginRaw()) return status;
+    bool overflow = false;
+    while (true) {
+        const size_t at = line_.find(stop, position_);
+        const size_t end = at == std::string::npos ? line_.size() : at;
+        if (text && end > position_) {
+            const size_t room = maxLength - std::min(maxLength, text->size());
+            const size_t count = end - position_;
+            text->append(line_, position_, std::min(room, count));
+            overflow = overflow || count > room;
+        }
+        position_ = cursor_ = end;
+        if (at != std::string::npos) return overflow ? kOutOfRange : kNoError;
+        int status = ReadNextLine();
+        if (status == kEndOfFileWhileReading) return kNoMoreTokens;
+        if (status) return failure_ = status;
+    }
+}
+
+int KVR_lexicalAnalizer::ReadRawText(char stop, std::string& text, size_t maxLength) {
+    text.clear();
+    return RawScan(stop, &text, maxLength);
+}
+
+int KVR_lexicalAnalizer::SkipRawTo(char stop) {
+    return RawScan(stop, nullptr, 0);
+}
+
+int KVR_lexicalAnalizer::SkipRawPast(const char* marker) {
+    if (!marker || !*marker) return kOutOfRange;
+    if (int status = BeginRaw()) return status;
+    while (true) {
+        const size_t at = line_.find(marker, position_);
+        if (at != std::string::npos) {
+            position_ = cursor_ = at + std::strlen(marker);
+            return kNoError;
+        }
+        position_ = cursor_ = line_.size();
+        int status = ReadNextLine();
+        if (status == kEndOfFileWhileReading) return kNoMoreTokens;
+        if (status) return failure_ = status;
+    }
 }

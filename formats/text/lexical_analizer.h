@@ -75,6 +75,24 @@ class KVR_lexicalAnalizer : public KVR_object {
                status == kFileIoFailed;
     }
 
+    // Raw input, for formats whose element content is text rather than tokens (XMLBIF). Each
+    // starts at the first character no token has consumed: a token handed out but not
+    // consumed goes back to the input, and after Unget (tokens waiting to be handed out again)
+    // they answer kOutOfRange with nothing moved. Characters the tables call illegal are
+    // taken like any other, which is how a reader steps over one.
+    //
+    // At most count characters of the unread input of the current line; nothing consumed.
+    int RawLookahead(size_t count, std::string& text);
+    // The characters up to the first stop, across lines, into text (at most maxLength of them;
+    // kOutOfRange when there were more, the rest skipped all the same); the stop stays unread.
+    // kNoMoreTokens when the input ends first.
+    int ReadRawText(char stop, std::string& text, size_t maxLength);
+    // The same without keeping the characters.
+    int SkipRawTo(char stop);
+    // Past the first occurrence of marker (which lies within one line); kNoMoreTokens when the
+    // input ends first.
+    int SkipRawPast(const char* marker);
+
     static int CharClass(unsigned char c);
     static int TokenKindOfState(int state);
 
@@ -96,6 +114,9 @@ class KVR_lexicalAnalizer : public KVR_object {
         std::string text;
     };
 
+    // Gives a handed-out token back to the input before a raw read; kOutOfRange after Unget.
+    int BeginRaw();
+    int RawScan(char stop, std::string* text, size_t maxLength);
     void BuildTables(int dialect);
     // The character at the scan position, '\0' past the end of the line.
     char At(size_t i) const { return i < line_.size() ? line_[i] : '\0'; }

@@ -223,3 +223,50 @@ TEST(LexerInput, CrLfFixtureReadsLikeAnLfFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Raw reads take the characters no token has consumed: a token only peeked goes back to the
+// input, characters no token may hold are taken like any other, and lines are crossed.
+TEST(LexerRaw, RawReadsStartWhereTheTokensStopped) {
+    std::string path = WriteScratch("in.txt", "<NAME>dog \x01out</NAME>\n<a>x\ny</a> tail");
+    KVR_lexicalAnalizer lexer(1);
+    ASSERT_EQ(lexer.OpenFile(path.c_str()), 0);
+    KVR_token token{};
+    for (const char* expected : {"<", "NAME", ">"}) {
+        ASSERT_EQ(lexer.NextToken(token), 0);
+        EXPECT_STREQ(token.text, expected);
+        lexer.Consume();
+    }
+    ASSERT_EQ(lexer.NextToken(token), 0);  // "dog", peeked and given back
+    std::string text;
+    ASSERT_EQ(lexer.ReadRawText('<', text, 100), 0);
+    EXPECT_EQ(text, "dog \x01out");
+    std::string ahead;
+    ASSERT_EQ(lexer.RawLookahead(4, ahead), 0);
+    EXPECT_EQ(ahead, "</NA");
+    ASSERT_EQ(lexer.SkipRawPast("<a>"), 0);
+    EXPECT_EQ(lexer.ReadRawText('<', text, 2), kOutOfRange);  // "x\ny" kept to its first two
+    EXPECT_EQ(text, "x\n");
+    EXPECT_EQ(RemainingTexts(lexer), "< / a > tail ");
+    EXPECT_EQ(lexer.SkipRawTo('<'), kNoMoreTokens);
+    EXPECT_EQ(lexer.SkipRawPast("-->"), kNoMoreTokens);
+}
+
+// Tokens stepped back over with Unget have their characters behind the input already.
+TEST(LexerRaw, RawReadsAreRefusedAfterUnget) {
+    std::string path = WriteScratch("in.txt", "a b c");
+    KVR_lexicalAnalizer lexer(1);
+    ASSERT_EQ(lexer.OpenFile(path.c_str()), 0);
+    KVR_token token{};
+    lexer.NextToken(token);
+    lexer.Consume();
+    lexer.NextToken(token);
+    lexer.Consume();
+    ASSERT_EQ(lexer.Unget(), 0);
+    std::string text;
+    EXPECT_EQ(lexer.ReadRawText('c', text, 10), kOutOfRange);
+    EXPECT_EQ(RemainingTexts(lexer), "a b c ");  // nothing moved
+}
+
+}  // namespace

@@ -1,0 +1,16 @@
+// libFuzzer target for the XMLBIF 0.3 reader and, on what it reads, the writer.
+#include <cstddef>
+#include <cstdint>
+
+#include "formats/format_table.h"
+#include "fuzz/read_write_fuzz.h"
+#include "vorne.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    KVR_InitializeEngine();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return FuzzReadWriteRead(data, size, kFormatXmlbif, "xml03");
+}
