@@ -97,6 +97,8 @@ class KVR_lexicalAnalizer : public KVR_object {
     };
 
     void BuildTables(int dialect);
+    // Fills isBlank_ from blanks_.
+    void MarkBlanks();
     // The character at the scan position, '\0' past the end of the line.
     char At(size_t i) const { return i < line_.size() ? line_[i] : '\0'; }
     int ReadNextLine();
@@ -127,6 +129,7 @@ class KVR_lexicalAnalizer : public KVR_object {
     std::string tokenText_;
     int modeFlags_ = 0;
     std::string blanks_;
+    std::array<bool, 256> isBlank_{};
     // A ring of fixed slots: a slot's text keeps its address until the slot is reused, five
     // tokens later.
     std::array<HistoryEntry, kHistorySize> history_;

@@ -122,6 +122,9 @@ int KVR_textFile::OpenForReading(const char* path) {
         ::close(fd);
         return ReportOpenFailure(path, Reason(error));
     }
+    // Blocks are read straight into the reader's buffer.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+    reader_.Attach(file_);
     return kNoError;
 }
 
@@ -190,6 +193,7 @@ int KVR_textFile::CloseStream() {
     }
     if (std::fclose(file_) != 0 && !error) error = errno;
     file_ = nullptr;
+    reader_.Attach(nullptr);
     return error;
 }
 
@@ -225,13 +229,8 @@ void KVR_textFile::Discard() {
     status_ = kFileIoFailed;
 }
 
-int KVR_textFile::GetChar() {
-    int c = std::getc(file_);
-    if (c != '\r') return c;
-    int next = std::getc(file_);
-    if (next == '\n') return '\n';
-    if (next != EOF) std::ungetc(next, file_);
-    return '\r';
+void KVR_textFile::NoteReadFailure() {
+    if (reader_.Error()) Fail(reader_.Error());
 }
 
 int KVR_textFile::ReadLine(char* buffer, int size) {
@@ -239,12 +238,12 @@ int KVR_textFile::ReadLine(char* buffer, int size) {
     if (!buffer || size < 2) return status_ = kOutOfRange;
     int n = 0;
     int c = EOF;
-    while (n < size - 1 && (c = GetChar()) != EOF) {
+    while (n < size - 1 && (c = reader_.GetChar()) != EOF) {
         buffer[n++] = static_cast<char>(c);
         if (c == '\n') break;
     }
     buffer[n] = '\0';
-    if (n == 0 && std::ferror(file_)) Fail(errno);
+    if (n == 0) NoteReadFailure();
     if (n == 0) return status_ = failed_ ? kFileIoFailed : kEndOfFileWhileReading;
     ++line_;
     return status_ = kNoError;
@@ -253,13 +252,9 @@ int KVR_textFile::ReadLine(char* buffer, int size) {
 int KVR_textFile::ReadLine(std::string& line, size_t maxLength) {
     line.clear();
     if (!file_) return status_ = kFileIoFailed;
-    int c;
-    while ((c = GetChar()) != EOF) {
-        if (line.size() >= maxLength) return status_ = kFileIoFailed;
-        line += static_cast<char>(c);
-        if (c == '\n') break;
-    }
-    if (std::ferror(file_)) Fail(errno);
+    const int answer = reader_.ReadLine(line, maxLength);
+    if (answer == vorne::BlockReader::kTooLong) return status_ = kFileIoFailed;
+    NoteReadFailure();
     if (line.empty()) return status_ = failed_ ? kFileIoFailed : kEndOfFileWhileReading;
     ++line_;
     return status_ = kNoError;

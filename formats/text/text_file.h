@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/base/object.h"
+#include "formats/text/block_reader.h"
 
 class KVR_textFile : public KVR_object {
   public:
@@ -86,8 +87,8 @@ class KVR_textFile : public KVR_object {
     // Appends the indentation to out and moves the column past it.
     void AppendIndent(std::string& out);
     int Emit(const std::string& out);
-    // One character of input with CR LF turned into LF; EOF at the end.
-    int GetChar();
+    // Notes a failed read of the block reader.
+    void NoteReadFailure();
     int OpenForReading(const char* path);
     int OpenForWriting(const char* path);
     // Notes the first failure of the file and its reason (errno, or 0 for a refusal).
@@ -98,6 +99,8 @@ class KVR_textFile : public KVR_object {
     int CloseStream();
 
     std::FILE* file_ = nullptr;
+    // Reading takes the file in blocks; the stream's own buffer is not used for it.
+    vorne::BlockReader reader_;
     int mode_ = 0;
     std::string path_;       // as the caller named it, for messages
     std::string tempPath_;   // the file written in place of the target; empty: in place
