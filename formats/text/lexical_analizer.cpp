@@ -86,24 +86,6 @@ std::string LineMessage(const char* format, int line) {
 
 }  // namespace
 
-KVR_lexicalAnalizer::KVR_lexicalAnalizer(int dialect) : blanks_(" \t\n") {
-    BuildTables(dialect);
-    MarkBlanks();
-    SetFlags(kReady | kConsistent);
-}
-
-KVR_lexicalAnalizer::~KVR_lexicalAnalizer() = default;
-
-void KVR_lexicalAnalizer::BuildTables(int dialect) {
-    if (dialect < 1 || dialect > 5) return;
-    const int(*source)[kClasses] = dialect == 2 ? kDialect2 : kDialect1;
-    for (int state = 0; state < kStates; ++state)
-        for (int c = 0; c < kClasses; ++c) rows_[c][state] = source[state][c];
-    for (const Patch& p : kPatches)
-        if (p.dialect == dialect) rows_[p.charClass][p.state] = p.entry;
-    rowCount_ = kClasses;
-}
-
 namespace {
 
 // The class of every byte, computed once at compile time: the scan looks each character up
@@ -162,6 +144,27 @@ constexpr ClassTable MakeClassTable() {
 constexpr ClassTable kClassOf = MakeClassTable();
 
 }  // namespace
+
+KVR_lexicalAnalizer::KVR_lexicalAnalizer(int dialect) : blanks_(" \t\n") {
+    BuildTables(dialect);
+    MarkBlanks();
+    SetFlags(kReady | kConsistent);
+}
+
+KVR_lexicalAnalizer::~KVR_lexicalAnalizer() = default;
+
+void KVR_lexicalAnalizer::BuildTables(int dialect) {
+    if (dialect < 1 || dialect > 5) return;
+    const int(*source)[kClasses] = dialect == 2 ? kDialect2 : kDialect1;
+    for (int state = 0; state < kStates; ++state)
+        for (int c = 0; c < kClasses; ++c) rows_[c][state] = source[state][c];
+    for (const Patch& p : kPatches)
+        if (p.dialect == dialect) rows_[p.charClass][p.state] = p.entry;
+    for (int state = 1; state < kStates; ++state)
+        for (int c = 0; c < 256; ++c)
+            staysIn_[state][c] = rows_[kClassOf.of[c]][state] == state;
+    rowCount_ = kClasses;
+}
 
 int KVR_lexicalAnalizer::CharClass(unsigned char c) {
     return kClassOf.of[c];
@@ -436,6 +439,12 @@ int KVR_lexicalAnalizer::Scan(KVR_token& token) {
             if (cursor_ - position_ >= kMaxTokenLength) return TokenTooLong();
             ++cursor_;
             state_ = action;
+            // The characters that leave the state as it is (the letters of a word, the digits
+            // of a number) are passed over in one run, up to the token limit.
+            const bool* stays = staysIn_[state_];
+            const size_t limit = size - position_ > kMaxTokenLength ? position_ + kMaxTokenLength
+                                                                    : size;
+            while (cursor_ < limit && stays[static_cast<unsigned char>(text[cursor_])]) ++cursor_;
         }
         tokenText_.assign(text + position_, cursor_ - position_);
         switch (action) {

@@ -119,6 +119,8 @@ class KVR_lexicalAnalizer : public KVR_object {
     }
 
     int rows_[kClassCount][kStateCount] = {};
+    // staysIn_[s][c]: character c leaves state s (above 0) as it is.
+    bool staysIn_[kStateCount][256] = {};
     int rowCount_ = 0;
     size_t position_ = 0;  // first character of the line not yet consumed
     size_t cursor_ = 0;    // scanning position of the current token
