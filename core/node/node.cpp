@@ -43,6 +43,7 @@ KVR_node::KVR_node(const KVR_node& other) : KVR_object(other) {
         extra_.reset(new (std::nothrow) KVR_extraDefinition(*other.extra_));
         if (extra_) extra_->SetHandle(network_, handle_);
     }
+    extraDue_ = other.extraDue_;
     CheckReadiness(0);
 }
 
@@ -61,6 +62,7 @@ int KVR_node::CleanUp(int deep) {
     value_.reset();
     cost_.reset();
     extra_.reset();
+    extraDue_ = false;
     return CheckReadiness(0);
 }
 
@@ -132,7 +134,8 @@ int KVR_node::CreateDefinition(int type) {
     int status = KVR_typeFactory::CreateDefinition(type, handle_, network_, made);
     definition_.reset(made);
     if (status) return status;
-    return CreateExtraDefinition();
+    if (!extra_) extraDue_ = true;
+    return 0;
 }
 
 int KVR_node::CreateValue(int type) {
@@ -170,7 +173,16 @@ int KVR_node::CopyValue(KVR_nodeValue* src) {
 
 int KVR_node::CreateExtraDefinition() {
     if (!extra_) extra_.reset(new (std::nothrow) KVR_extraDefinition(handle_, network_));
+    extraDue_ = false;
     return extra_ ? 0 : kOutOfMemory;
+}
+
+KVR_extraDefinition* KVR_node::GetExtraDefinition() const {
+    if (extraDue_) {
+        extraDue_ = false;
+        extra_.reset(new (std::nothrow) KVR_extraDefinition(handle_, network_));
+    }
+    return extra_.get();
 }
 
 int KVR_node::ChangeType(int type) {

@@ -242,7 +242,7 @@ int TellChildren(KVR_network& net, int h, int kind, Tell tell) {
 template <class Tell>
 int TellExtraDefinition(KVR_network& net, int h, Tell tell) {
     KVR_node* node = net.GetNode(h);
-    KVR_extraDefinition* extra = node ? node->GetExtraDefinition() : nullptr;
+    KVR_extraDefinition* extra = node ? node->ExtraDefinitionIfMade() : nullptr;
     return extra ? tell(*extra) : 0;
 }
 
