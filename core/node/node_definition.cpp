@@ -264,7 +264,7 @@ int KVR_nodeDefinition::NotifyOutcomeChange(Network tellNetwork, Child tellChild
         });
         if (!status)
             status = TellChildren(*network, h, KVR_network::kCostArc, [&](KVR_node& c) {
-                return c.GetCost() ? tellCost(*c.GetCost()) : 0;
+                return c.CostIfMade() ? tellCost(*c.CostIfMade()) : 0;
             });
         if (!status) status = TellExtraDefinition(*network, h, tellExtra);
         if (status) return status;
@@ -305,7 +305,7 @@ int KVR_nodeDefinition::NotifyOutcomesReordered(const KVR_intArray& order) {
         });
     if (!status)
         status = TellChildren(net, h, KVR_network::kCostArc, [&](KVR_node& c) {
-            return c.GetCost() ? c.GetCost()->ChangeOrderOfOutcomes(h, order) : 0;
+            return c.CostIfMade() ? c.CostIfMade()->ChangeOrderOfOutcomes(h, order) : 0;
         });
     if (status) return status;
     net.OnOutcomesReordered(h, order);
