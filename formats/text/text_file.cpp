@@ -183,10 +183,11 @@ void KVR_textFile::Refuse(int code, const std::string& reason) {
     Fail(0);
 }
 
-int KVR_textFile::CloseStream() {
+int KVR_textFile::CloseStream(int mode) {
     int error = 0;
-    if (mode_ == kWriteMode) {
-        if (std::fflush(file_) != 0) error = errno;
+    if (mode == kWriteMode) {
+        if (FlushPending()) error = error_ ? error_ : EIO;
+        if (!error && std::fflush(file_) != 0) error = errno;
         // The data reaches the disk before the rename makes it the model; a device cannot
         // always be synced, and need not be.
         if (!error && !tempPath_.empty() && fsync(fileno(file_)) != 0) error = errno;
@@ -204,7 +205,7 @@ int KVR_textFile::Close() {
     }
     const int mode = mode_;
     mode_ = 0;
-    const int error = CloseStream();
+    const int error = CloseStream(mode);
     status_ = kFileIoFailed;
     if (mode != kWriteMode) return kNoError;
     if (error) Fail(error);
@@ -222,8 +223,12 @@ int KVR_textFile::Close() {
 void KVR_textFile::Discard() {
     if (!file_) return;
     if (mode_ == kWriteMode && !tempPath_.empty()) Fail(0);
+    // A temporary file is removed unread; a device written in place gets what was written,
+    // as it would have from the stream's own buffer.
+    if (mode_ == kWriteMode && tempPath_.empty()) FlushPending();
+    pending_.clear();
     mode_ = 0;
-    CloseStream();
+    CloseStream(0);
     if (!tempPath_.empty()) unlink(tempPath_.c_str());
     tempPath_.clear();
     status_ = kFileIoFailed;
@@ -296,37 +301,43 @@ void KVR_textFile::AppendIndent(std::string& out) {
     column_ += Indentation();
 }
 
-int KVR_textFile::Emit(const std::string& out) {
-    if (out.empty()) return kNoError;
-    if (std::fwrite(out.data(), 1, out.size(), file_) != out.size()) {
-        Fail(errno);
-        return kFileIoFailed;
-    }
-    return kNoError;
+int KVR_textFile::FlushIfFull() {
+    return pending_.size() >= kWriteBlockSize ? FlushPending() : kNoError;
+}
+
+int KVR_textFile::FlushPending() {
+    if (pending_.empty()) return kNoError;
+    const bool written = std::fwrite(pending_.data(), 1, pending_.size(), file_) == pending_.size();
+    pending_.clear();
+    if (written) return kNoError;
+    Fail(errno);
+    return kFileIoFailed;
 }
 
 int KVR_textFile::WriteIndent() {
     if (!file_) return status_ = kFileIoFailed;
-    std::string out;
-    AppendIndent(out);
-    if (Emit(out)) return kFileIoFailed;
+    AppendIndent(pending_);
+    if (FlushIfFull()) return kFileIoFailed;
     return status_ = kNoError;
 }
 
 int KVR_textFile::Write(const char* text, int mode) {
     if (!file_) return status_ = kFileIoFailed;
     if (!text) return kNoError;
-    std::string out;
-    for (const char* p = text; *p; ++p) {
-        out += *p;
-        if (*p != '\n') {
-            ++column_;
-            continue;
+    for (const char* p = text; *p;) {
+        const char* newline = std::strchr(p, '\n');
+        if (!newline) {
+            const size_t n = std::strlen(p);
+            pending_.append(p, n);
+            column_ += static_cast<int>(n);
+            break;
         }
+        pending_.append(p, static_cast<size_t>(newline - p) + 1);
         column_ = 0;
-        if (mode == kIndentedMode && p[1]) AppendIndent(out);
+        p = newline + 1;
+        if (mode == kIndentedMode && *p) AppendIndent(pending_);
     }
-    if (Emit(out)) return kFileIoFailed;
+    if (FlushIfFull()) return kFileIoFailed;
     return status_ = kNoError;
 }
 
@@ -338,7 +349,7 @@ int KVR_textFile::WriteWrapped(const char* text, int mode) {
     if (!text) return kNoError;
     const size_t n = std::strlen(text);
     size_t i = 0;
-    std::string out;
+    std::string& out = pending_;
     // The column up to which a line holds nothing of the text yet: the indentation, and after
     // a break the mark that may follow it. A word that does not fit a line begun there is cut.
     int emptyUpTo = Indentation();
@@ -390,7 +401,7 @@ int KVR_textFile::WriteWrapped(const char* text, int mode) {
         }
         emptyUpTo = column_ > Indentation() ? column_ : Indentation();
     }
-    if (Emit(out)) return kFileIoFailed;
+    if (FlushIfFull()) return kFileIoFailed;
     return status_ = kNoError;
 }
 
