@@ -13,7 +13,8 @@ import java.util.Arrays;
  * parents each (the first three nodes have fewer), written the way the engine writes a node,
  * loaded repeatedly by a host whose callbacks only look at what they are given.
  *
- * <p>Arguments: the node count (10000 by default) and the number of timed loads (20).
+ * <p>Arguments: the node count (10000 by default), the number of timed loads (20) and, when
+ * given, a path at which the generated model file is kept.
  */
 public final class LoadBench extends VORNEReader {
     private long seen;
@@ -78,7 +79,8 @@ public final class LoadBench extends VORNEReader {
     public static void main(String[] args) throws IOException {
         int nodes = args.length > 0 ? Integer.parseInt(args[0]) : 10000;
         int runs = args.length > 1 ? Integer.parseInt(args[1]) : 20;
-        Path file = Files.createTempFile("callvorne-load-bench-", ".kvr");
+        Path file = args.length > 2 ? Path.of(args[2])
+                : Files.createTempFile("callvorne-load-bench-", ".kvr");
         try {
             write(file, nodes);
             LoadBench host = new LoadBench();
@@ -96,7 +98,7 @@ public final class LoadBench extends VORNEReader {
                     perNode[0]);
             if (host.seen == 0) System.out.println("no node seen");
         } finally {
-            Files.deleteIfExists(file);
+            if (args.length <= 2) Files.deleteIfExists(file);
         }
     }
 }
