@@ -92,7 +92,8 @@ int LoadNodeCallback(BridgeContext& context, const NodeRecord& record) {
     }
     jobjectArray propertyNames = nullptr;
     jobjectArray propertyValues = nullptr;
-    if (!MakeUserPropertyArrays(context, info.GetUserProperties(), propertyNames, propertyValues))
+    if (!MakeUserPropertyArrays(context, info.UserPropertiesOrEmpty(), propertyNames,
+                                propertyValues))
         return kStopped;
     env->CallVoidMethod(context.caller, context.loadNode, name, id, outcomes, infoArray, parents,
                         numbers, strengths, propertyNames, propertyValues);

@@ -1,5 +1,6 @@
 #include "formats/file_format.h"
 
+#include <cstring>
 #include <new>
 #include <string_view>
 
@@ -205,7 +206,7 @@ int KVR_fileFormat::PeekIsOpenParen() {
 
 int KVR_fileFormat::TokenIs(const char* word) const {
     if (!word || !token_.text) return 0;
-    if (caseSensitive_) return std::string(token_.text) == word;
+    if (caseSensitive_) return std::strcmp(token_.text, word) == 0;
     return vorne::EqualsIgnoringCase(token_.text, word);
 }
 

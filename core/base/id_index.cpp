@@ -1,19 +1,41 @@
 #include "core/base/id_index.h"
 
-void KVR_idIndex::Set(int handle, const char* id) {
-    auto old = byHandle_.find(handle);
-    if (old != byHandle_.end()) {
-        if (id && old->second == id) return;
-        auto holders = byId_.find(old->second);
-        if (holders != byId_.end()) {
-            holders->second.erase(handle);
-            if (holders->second.empty()) byId_.erase(holders);
+void KVR_idIndex::Drop(Map::iterator holders, int handle) {
+    if (holders == byId_.end()) return;
+    Holders& h = holders->second;
+    if (h.all) {
+        h.all->erase(handle);
+        if (!h.all->empty()) {
+            h.lowest = *h.all->begin();
+            return;
         }
-        byHandle_.erase(old);
+    } else if (h.lowest != handle) {
+        return;
+    }
+    byId_.erase(holders);
+}
+
+void KVR_idIndex::Set(int handle, const char* id) {
+    if (handle < 0) return;
+    const size_t slot = static_cast<size_t>(handle);
+    if (slot < byHandle_.size() && byHandle_[slot]) {
+        const std::string& old = *byHandle_[slot];
+        if (id && old == id) return;
+        byHandle_[slot] = nullptr;
+        Drop(byId_.find(old), handle);
     }
     if (!id) return;
-    byId_[id].insert(handle);
-    byHandle_.emplace(handle, id);
+    auto [holders, added] = byId_.try_emplace(id);
+    Holders& h = holders->second;
+    if (added) {
+        h.lowest = handle;
+    } else {
+        if (!h.all) h.all = std::make_unique<std::set<int>>(std::set<int>{h.lowest});
+        h.all->insert(handle);
+        h.lowest = *h.all->begin();
+    }
+    if (slot >= byHandle_.size()) byHandle_.resize(slot + 1, nullptr);
+    byHandle_[slot] = &holders->first;
 }
 
 void KVR_idIndex::Remove(int handle) {
@@ -25,19 +47,17 @@ void KVR_idIndex::Clear() {
     byHandle_.clear();
 }
 
-const std::set<int>* KVR_idIndex::Handles(const char* id) const {
-    if (!id) return nullptr;
-    auto holders = byId_.find(id);
-    return holders == byId_.end() ? nullptr : &holders->second;
-}
-
 int KVR_idIndex::Lowest(const char* id) const {
-    const std::set<int>* holders = Handles(id);
-    return holders ? *holders->begin() : -1;
+    if (!id) return -1;
+    auto holders = byId_.find(id);
+    return holders == byId_.end() ? -1 : holders->second.lowest;
 }
 
 bool KVR_idIndex::UsedByOther(const char* id, int except) const {
-    const std::set<int>* holders = Handles(id);
-    if (!holders) return false;
-    return holders->size() > 1 || *holders->begin() != except;
+    if (!id) return false;
+    auto holders = byId_.find(id);
+    if (holders == byId_.end()) return false;
+    const Holders& h = holders->second;
+    if (h.all) return h.all->size() > 1 || *h.all->begin() != except;
+    return h.lowest != except;
 }

@@ -406,8 +406,10 @@ int KVR_network::AddNormalArc(int parent, int child, bool testCycle) {
 int KVR_network::AddCostArc(int parent, int child) {
     if (!IsValidNodeHandle(parent) || !IsValidNodeHandle(child) || parent == child)
         return kOutOfRange;
-    if (int status = LinkArc(parent, child, kCostArc)) return status;
+    // The cost table is made (when the child has none yet) before the arc is linked: it is
+    // built from the cost parents there are, and then told of the new one.
     KVR_nodeCost* cost = GetNode(child)->GetCost();
+    if (int status = LinkArc(parent, child, kCostArc)) return status;
     if (!cost || cost->AddParent(parent) != 0) {
         UnlinkArc(parent, child, kCostArc);
         return KVR_errorLog::Instance()->ReportError(kOutOfRange, "Arc cannot be added");

@@ -19,7 +19,7 @@ KVR_node::KVR_node(int type, int handle, KVR_network* network) : handle_(handle)
     if (info_) info_->GetHeader().SetOwner(this);
     CreateDefinition(type);
     CreateValue(type);
-    cost_.reset(new (std::nothrow) KVR_nodeCost(handle, network));
+    costDue_ = true;
     CheckReadiness(0);
 }
 
@@ -39,10 +39,12 @@ KVR_node::KVR_node(const KVR_node& other) : KVR_object(other) {
         cost_.reset(new (std::nothrow) KVR_nodeCost(*other.cost_));
         if (cost_) cost_->SetHandle(network_, handle_);
     }
+    costDue_ = other.costDue_;
     if (other.extra_) {
         extra_.reset(new (std::nothrow) KVR_extraDefinition(*other.extra_));
         if (extra_) extra_->SetHandle(network_, handle_);
     }
+    extraDue_ = other.extraDue_;
     CheckReadiness(0);
 }
 
@@ -61,6 +63,7 @@ int KVR_node::CleanUp(int deep) {
     value_.reset();
     cost_.reset();
     extra_.reset();
+    costDue_ = extraDue_ = false;
     return CheckReadiness(0);
 }
 
@@ -132,7 +135,8 @@ int KVR_node::CreateDefinition(int type) {
     int status = KVR_typeFactory::CreateDefinition(type, handle_, network_, made);
     definition_.reset(made);
     if (status) return status;
-    return CreateExtraDefinition();
+    if (!extra_) extraDue_ = true;
+    return 0;
 }
 
 int KVR_node::CreateValue(int type) {
@@ -170,7 +174,24 @@ int KVR_node::CopyValue(KVR_nodeValue* src) {
 
 int KVR_node::CreateExtraDefinition() {
     if (!extra_) extra_.reset(new (std::nothrow) KVR_extraDefinition(handle_, network_));
+    extraDue_ = false;
     return extra_ ? 0 : kOutOfMemory;
+}
+
+KVR_nodeCost* KVR_node::GetCost() const {
+    if (costDue_) {
+        costDue_ = false;
+        cost_.reset(new (std::nothrow) KVR_nodeCost(handle_, network_));
+    }
+    return cost_.get();
+}
+
+KVR_extraDefinition* KVR_node::GetExtraDefinition() const {
+    if (extraDue_) {
+        extraDue_ = false;
+        extra_.reset(new (std::nothrow) KVR_extraDefinition(handle_, network_));
+    }
+    return extra_.get();
 }
 
 int KVR_node::ChangeType(int type) {

@@ -44,8 +44,16 @@ class KVR_node : public KVR_object, public KVR_headerOwner {
     KVR_nodeInfo* GetInfo() const { return info_.get(); }
     KVR_nodeDefinition* GetDefinition() const { return definition_.get(); }
     KVR_nodeValue* GetValue() const { return value_.get(); }
-    KVR_nodeCost* GetCost() const { return cost_.get(); }
-    KVR_extraDefinition* GetExtraDefinition() const { return extra_.get(); }
+    // Made on first use, like the extra definition: a table over no cost parents holds one
+    // cost of 0.0, which is what a new one holds.
+    KVR_nodeCost* GetCost() const;
+    KVR_nodeCost* CostIfMade() const { return cost_.get(); }
+    // Made on first use: a node whose diagnostic attributes nobody reads or sets carries none,
+    // and one made late is the same as one kept in step since the definition was made.
+    KVR_extraDefinition* GetExtraDefinition() const;
+    // The extra definition when it has been made; the outcome notifications need not make
+    // one, since a new one starts in step with the outcomes.
+    KVR_extraDefinition* ExtraDefinitionIfMade() const { return extra_.get(); }
     KVR_network* GetNetwork() const { return network_; }
     int GetHandle() const { return handle_; }
     int GetSubmodel() const { return submodel_; }
@@ -73,8 +81,11 @@ class KVR_node : public KVR_object, public KVR_headerOwner {
     std::unique_ptr<KVR_nodeInfo> info_;
     std::unique_ptr<KVR_nodeDefinition> definition_;
     std::unique_ptr<KVR_nodeValue> value_;
-    std::unique_ptr<KVR_nodeCost> cost_;
-    std::unique_ptr<KVR_extraDefinition> extra_;
+    mutable std::unique_ptr<KVR_nodeCost> cost_;
+    mutable bool costDue_ = false;
+    // extra_ is made by GetExtraDefinition once extraDue_ says the node has one.
+    mutable std::unique_ptr<KVR_extraDefinition> extra_;
+    mutable bool extraDue_ = false;
     KVR_network* network_ = nullptr;
     int handle_ = -1;
     int submodel_ = kMainSubmodel;

@@ -243,7 +243,7 @@ int TellChildren(KVR_network& net, int h, int kind, Tell tell) {
 template <class Tell>
 int TellExtraDefinition(KVR_network& net, int h, Tell tell) {
     KVR_node* node = net.GetNode(h);
-    KVR_extraDefinition* extra = node ? node->GetExtraDefinition() : nullptr;
+    KVR_extraDefinition* extra = node ? node->ExtraDefinitionIfMade() : nullptr;
     return extra ? tell(*extra) : 0;
 }
 
@@ -266,7 +266,7 @@ int KVR_nodeDefinition::NotifyOutcomeChange(Network tellNetwork, Child tellChild
         });
         if (!status)
             status = TellChildren(*network, h, KVR_network::kCostArc, [&](KVR_node& c) {
-                return c.GetCost() ? tellCost(*c.GetCost()) : 0;
+                return c.CostIfMade() ? tellCost(*c.CostIfMade()) : 0;
             });
         if (!status) status = TellExtraDefinition(*network, h, tellExtra);
         if (status) return status;
@@ -314,7 +314,7 @@ int KVR_nodeDefinition::NotifyOutcomesReordered(const KVR_intArray& order) {
         });
     if (!status)
         status = TellChildren(net, h, KVR_network::kCostArc, [&](KVR_node& c) {
-            return c.GetCost() ? c.GetCost()->ChangeOrderOfOutcomes(h, order) : 0;
+            return c.CostIfMade() ? c.CostIfMade()->ChangeOrderOfOutcomes(h, order) : 0;
         });
     if (status) return status;
     net.OnOutcomesReordered(h, order);

@@ -130,9 +130,10 @@ int OutcomeSet::Adopt(KVR_nodeDefinition& owner, KVR_idArray& ids) {
     if (status) return status;
     if ((status = owner.RebuildFromParents()) != kNoError) return status;
     if (KVR_node* node = owner.GetNode()) {
-        if (node->GetCost() && (status = node->GetCost()->Reinit()) != kNoError) return status;
-        if (node->GetExtraDefinition() &&
-            (status = node->GetExtraDefinition()->Reinit()) != kNoError)
+        if (node->CostIfMade() && (status = node->CostIfMade()->Reinit()) != kNoError)
+            return status;
+        if (node->ExtraDefinitionIfMade() &&
+            (status = node->ExtraDefinitionIfMade()->Reinit()) != kNoError)
             return status;
     }
     owner.DropEvidenceOutsideOutcomes();

@@ -72,6 +72,11 @@ constexpr Patch kPatches[] = {
     {4, 14, 1, 10}, {4, 15, 1, 11}, {5, 0, 8, 8},  // a sign is always a punctuator
 };
 
+// What a string takes as it is: anything but its end, an escape and a line end.
+bool IsPlainInString(char c) {
+    return c != '"' && c != '\\' && c != '\n' && c != '\r';
+}
+
 std::string LineMessage(const char* format, int line) {
     // format holds one %d; the line number has at most 11 characters.
     std::string text(format);
@@ -82,24 +87,11 @@ std::string LineMessage(const char* format, int line) {
 
 }  // namespace
 
-KVR_lexicalAnalizer::KVR_lexicalAnalizer(int dialect) : blanks_(" \t\n") {
-    BuildTables(dialect);
-    SetFlags(kReady | kConsistent);
-}
+namespace {
 
-KVR_lexicalAnalizer::~KVR_lexicalAnalizer() = default;
-
-void KVR_lexicalAnalizer::BuildTables(int dialect) {
-    if (dialect < 1 || dialect > 5) return;
-    const int(*source)[kClasses] = dialect == 2 ? kDialect2 : kDialect1;
-    for (int state = 0; state < kStates; ++state)
-        for (int c = 0; c < kClasses; ++c) rows_[c][state] = source[state][c];
-    for (const Patch& p : kPatches)
-        if (p.dialect == dialect) rows_[p.charClass][p.state] = p.entry;
-    rowCount_ = kClasses;
-}
-
-int KVR_lexicalAnalizer::CharClass(unsigned char c) {
+// The class of every byte, computed once at compile time: the scan looks each character up
+// here instead of testing it against the ranges and the list of punctuation.
+constexpr int ClassifyByte(unsigned char c) {
     if (c == 'e' || c == 'E') return 16;
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return 0;
     if (c >= '0' && c <= '9') return 1;
@@ -139,6 +131,46 @@ int KVR_lexicalAnalizer::CharClass(unsigned char c) {
     return 12;
 }
 
+struct ClassTable {
+    unsigned char of[256];
+};
+
+constexpr ClassTable MakeClassTable() {
+    ClassTable table{};
+    for (int c = 0; c < 256; ++c)
+        table.of[c] = static_cast<unsigned char>(ClassifyByte(static_cast<unsigned char>(c)));
+    return table;
+}
+
+constexpr ClassTable kClassOf = MakeClassTable();
+
+}  // namespace
+
+KVR_lexicalAnalizer::KVR_lexicalAnalizer(int dialect) : blanks_(" \t\n") {
+    BuildTables(dialect);
+    MarkBlanks();
+    SetFlags(kReady | kConsistent);
+}
+
+KVR_lexicalAnalizer::~KVR_lexicalAnalizer() = default;
+
+void KVR_lexicalAnalizer::BuildTables(int dialect) {
+    if (dialect < 1 || dialect > 5) return;
+    const int(*source)[kClasses] = dialect == 2 ? kDialect2 : kDialect1;
+    for (int state = 0; state < kStates; ++state)
+        for (int c = 0; c < kClasses; ++c) rows_[c][state] = source[state][c];
+    for (const Patch& p : kPatches)
+        if (p.dialect == dialect) rows_[p.charClass][p.state] = p.entry;
+    for (int state = 1; state < kStates; ++state)
+        for (int c = 0; c < 256; ++c)
+            staysIn_[state][c] = rows_[kClassOf.of[c]][state] == state;
+    rowCount_ = kClasses;
+}
+
+int KVR_lexicalAnalizer::CharClass(unsigned char c) {
+    return kClassOf.of[c];
+}
+
 int KVR_lexicalAnalizer::TokenKindOfState(int state) {
     switch (state) {
         case 2:
@@ -161,7 +193,13 @@ int KVR_lexicalAnalizer::AppendBlanks(const char* characters) {
     size_t n = std::strlen(characters);
     if (blanks_.size() + n > kMaxBlanks) return kOutOfRange;
     blanks_ += characters;
+    MarkBlanks();
     return kNoError;
+}
+
+void KVR_lexicalAnalizer::MarkBlanks() {
+    isBlank_.fill(false);
+    for (char c : blanks_) isBlank_[static_cast<unsigned char>(c)] = true;
 }
 
 int KVR_lexicalAnalizer::OpenFile(const char* path) {
@@ -197,7 +235,9 @@ int KVR_lexicalAnalizer::ReadNextLine() {
 // Past blanks, onto the first character of the next token; kNoMoreTokens when the input ends.
 int KVR_lexicalAnalizer::SkipBlanks() {
     while (true) {
-        while (position_ < line_.size() && blanks_.find(line_[position_]) != std::string::npos)
+        const size_t size = line_.size();
+        const char* text = line_.data();
+        while (position_ < size && isBlank_[static_cast<unsigned char>(text[position_])])
             ++position_;
         if (position_ < line_.size()) return kNoError;
         int status = ReadNextLine();
@@ -282,6 +322,16 @@ int KVR_lexicalAnalizer::ReadString() {
             j = 0;  // an empty line at the end of the file: reported unterminated above
             continue;
         }
+        if (!continuation && c != '\\' && c != '"') {
+            // A run of plain characters goes in at once, up to the token limit.
+            size_t end = j + 1;
+            while (end < line_.size() && IsPlainInString(line_[end])) ++end;
+            const size_t room = kMaxTokenLength - tokenText_.size();
+            if (end - j > room) end = j + room;
+            tokenText_.append(line_, j, end - j);
+            j = end;
+            continue;
+        }
         if (continuation && (c == ' ' || c == '\t' || c == '\b')) {
             ++j;
             continue;
@@ -348,8 +398,10 @@ void KVR_lexicalAnalizer::PushHistory(int kind) {
         historyStart_ = (historyStart_ + 1) % kHistorySize;
     HistoryEntry& entry = Slot(historyCount_ - 1);
     entry.kind = kind;
-    entry.text = tokenText_;
-    entry.length = static_cast<int>(tokenText_.size());
+    // The slot takes the text's buffer and hands its own back for the next token, so that
+    // no token is copied and, once the buffers are grown, none allocates.
+    entry.text.swap(tokenText_);
+    entry.length = static_cast<int>(entry.text.size());
     historyCursor_ = historyCount_ - 1;
     modeFlags_ |= kTokenHandedOut;
 }
@@ -365,27 +417,37 @@ int KVR_lexicalAnalizer::Scan(KVR_token& token) {
     while (true) {
         int status = SkipBlanks();
         if (status) return status;
-        tokenText_.clear();
         state_ = 0;
         cursor_ = position_;
         int action = 0;
+        // A token is the characters from position_ to cursor_: they are taken as one text
+        // when the token ends, not character by character.
+        const char* text = line_.data();
+        const size_t size = line_.size();
         while (true) {
-            const char c = At(cursor_);
+            // Past the end of the line the character is '\0', a blank for every table.
+            const unsigned char c = cursor_ < size ? static_cast<unsigned char>(text[cursor_]) : 0;
             previousState_ = state_;
-            action = rows_[CharClass(static_cast<unsigned char>(c))][state_];
+            action = rows_[kClassOf.of[c]][state_];
             if (action == 0 && state_ == 0) {
-                if (cursor_ >= line_.size()) break;  // end of the line: skip on to the next
+                if (cursor_ >= size) break;  // end of the line: skip on to the next
                 position_ = ++cursor_;
                 continue;
             }
             // The end of the line is a blank for every table; a state never takes it.
-            if (action < kStates && (action == 0 || cursor_ >= line_.size())) action = kTokenEnds;
+            if (action < kStates && (action == 0 || cursor_ >= size)) action = kTokenEnds;
             if (action >= kStates) break;
-            if (tokenText_.size() >= kMaxTokenLength) return TokenTooLong();
-            tokenText_ += c;
+            if (cursor_ - position_ >= kMaxTokenLength) return TokenTooLong();
             ++cursor_;
             state_ = action;
+            // The characters that leave the state as it is (the letters of a word, the digits
+            // of a number) are passed over in one run, up to the token limit.
+            const bool* stays = staysIn_[state_];
+            const size_t limit = size - position_ > kMaxTokenLength ? position_ + kMaxTokenLength
+                                                                    : size;
+            while (cursor_ < limit && stays[static_cast<unsigned char>(text[cursor_])]) ++cursor_;
         }
+        tokenText_.assign(text + position_, cursor_ - position_);
         switch (action) {
             case 0:
                 position_ = line_.size();

@@ -118,6 +118,8 @@ class KVR_lexicalAnalizer : public KVR_object {
     int BeginRaw();
     int RawScan(char stop, std::string* text, size_t maxLength);
     void BuildTables(int dialect);
+    // Fills isBlank_ from blanks_.
+    void MarkBlanks();
     // The character at the scan position, '\0' past the end of the line.
     char At(size_t i) const { return i < line_.size() ? line_[i] : '\0'; }
     int ReadNextLine();
@@ -138,6 +140,8 @@ class KVR_lexicalAnalizer : public KVR_object {
     }
 
     int rows_[kClassCount][kStateCount] = {};
+    // staysIn_[s][c]: character c leaves state s (above 0) as it is.
+    bool staysIn_[kStateCount][256] = {};
     int rowCount_ = 0;
     size_t position_ = 0;  // first character of the line not yet consumed
     size_t cursor_ = 0;    // scanning position of the current token
@@ -148,6 +152,7 @@ class KVR_lexicalAnalizer : public KVR_object {
     std::string tokenText_;
     int modeFlags_ = 0;
     std::string blanks_;
+    std::array<bool, 256> isBlank_{};
     // A ring of fixed slots: a slot's text keeps its address until the slot is reused, five
     // tokens later.
     std::array<HistoryEntry, kHistorySize> history_;

@@ -147,9 +147,11 @@ int KVR_FormatDouble(double x, std::string& text) {
         // Eight decimals where they read back as this very double; otherwise (small
         // probabilities, computed ones) the shortest text that does, so a model written and
         // read again holds the same numbers.
+        // The fixed text has no exponent and no special form: from_chars reads it back as
+        // KVR_ParseDouble would.
         text = FixedEight(x);
         double back = 0.0;
-        KVR_ParseDouble(text.c_str(), back);
+        std::from_chars(text.data(), text.data() + text.size(), back);
         if (back != x) text = Shortest(x);
     }
     return kNoError;

@@ -1,5 +1,7 @@
 #include "formats/text/statement_reader.h"
 
+#include <string_view>
+
 #include "core/base/ascii.h"
 #include "core/base/error_log.h"
 
@@ -23,7 +25,9 @@ std::string StatementReader::TokenText() const {
 
 bool StatementReader::NextIsKey(const char* key) {
     if (NextIsIdentifier() != 1) return false;
-    return EqualsIgnoringCase(TokenText(), key);
+    const std::string_view text(token_.text ? token_.text : "",
+                                token_.length > 0 ? static_cast<size_t>(token_.length) : 0);
+    return EqualsIgnoringCase(text, key);
 }
 
 int StatementReader::ReportAtToken(const char* what) {

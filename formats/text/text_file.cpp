@@ -74,6 +74,9 @@ int KVR_textFile::OpenForReading(const char* path) {
         ::close(fd);
         return ReportOpenFailure(path, Reason(error));
     }
+    // Blocks are read straight into the reader's buffer.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+    reader_.Attach(file_);
     return kNoError;
 }
 
@@ -102,10 +105,12 @@ void KVR_textFile::Refuse(int code, const std::string& reason) {
     Fail(0);
 }
 
+// Closes a stream that was read; a write's stream belongs to the replacement.
 int KVR_textFile::CloseStream() {
     int error = 0;
     if (std::fclose(file_) != 0) error = errno;
     file_ = nullptr;
+    reader_.Attach(nullptr);
     return error;
 }
 
@@ -121,6 +126,7 @@ int KVR_textFile::Close() {
         CloseStream();
         return kNoError;
     }
+    FlushPending();
     file_ = nullptr;
     if (const int error = replacement_.Commit(!failed_)) Fail(error);
     if (!failed_) return kNoError;
@@ -133,6 +139,10 @@ void KVR_textFile::Discard() {
     if (!file_) return;
     if (mode_ == kWriteMode) {
         Fail(0);
+        // A temporary file is removed unread; a device written in place gets what was
+        // written, as it would have from the stream's own buffer.
+        FlushPending();
+        pending_.clear();
         file_ = nullptr;
         replacement_.Discard();
     } else {
@@ -142,13 +152,8 @@ void KVR_textFile::Discard() {
     status_ = kFileIoFailed;
 }
 
-int KVR_textFile::GetChar() {
-    int c = std::getc(file_);
-    if (c != '\r') return c;
-    int next = std::getc(file_);
-    if (next == '\n') return '\n';
-    if (next != EOF) std::ungetc(next, file_);
-    return '\r';
+void KVR_textFile::NoteReadFailure() {
+    if (reader_.Error()) Fail(reader_.Error());
 }
 
 int KVR_textFile::ReadLine(char* buffer, int size) {
@@ -156,12 +161,12 @@ int KVR_textFile::ReadLine(char* buffer, int size) {
     if (!buffer || size < 2) return status_ = kOutOfRange;
     int n = 0;
     int c = EOF;
-    while (n < size - 1 && (c = GetChar()) != EOF) {
+    while (n < size - 1 && (c = reader_.GetChar()) != EOF) {
         buffer[n++] = static_cast<char>(c);
         if (c == '\n') break;
     }
     buffer[n] = '\0';
-    if (n == 0 && std::ferror(file_)) Fail(errno);
+    if (n == 0) NoteReadFailure();
     if (n == 0) return status_ = failed_ ? kFileIoFailed : kEndOfFileWhileReading;
     ++line_;
     return status_ = kNoError;
@@ -170,13 +175,9 @@ int KVR_textFile::ReadLine(char* buffer, int size) {
 int KVR_textFile::ReadLine(std::string& line, size_t maxLength) {
     line.clear();
     if (!file_) return status_ = kFileIoFailed;
-    int c;
-    while ((c = GetChar()) != EOF) {
-        if (line.size() >= maxLength) return status_ = kFileIoFailed;
-        line += static_cast<char>(c);
-        if (c == '\n') break;
-    }
-    if (std::ferror(file_)) Fail(errno);
+    const int answer = reader_.ReadLine(line, maxLength);
+    if (answer == vorne::BlockReader::kTooLong) return status_ = kFileIoFailed;
+    NoteReadFailure();
     if (line.empty()) return status_ = failed_ ? kFileIoFailed : kEndOfFileWhileReading;
     ++line_;
     return status_ = kNoError;
@@ -218,37 +219,43 @@ void KVR_textFile::AppendIndent(std::string& out) {
     column_ += Indentation();
 }
 
-int KVR_textFile::Emit(const std::string& out) {
-    if (out.empty()) return kNoError;
-    if (std::fwrite(out.data(), 1, out.size(), file_) != out.size()) {
-        Fail(errno);
-        return kFileIoFailed;
-    }
-    return kNoError;
+int KVR_textFile::FlushIfFull() {
+    return pending_.size() >= kWriteBlockSize ? FlushPending() : kNoError;
+}
+
+int KVR_textFile::FlushPending() {
+    if (pending_.empty()) return kNoError;
+    const bool written = std::fwrite(pending_.data(), 1, pending_.size(), file_) == pending_.size();
+    pending_.clear();
+    if (written) return kNoError;
+    Fail(errno);
+    return kFileIoFailed;
 }
 
 int KVR_textFile::WriteIndent() {
     if (!file_) return status_ = kFileIoFailed;
-    std::string out;
-    AppendIndent(out);
-    if (Emit(out)) return kFileIoFailed;
+    AppendIndent(pending_);
+    if (FlushIfFull()) return kFileIoFailed;
     return status_ = kNoError;
 }
 
 int KVR_textFile::Write(const char* text, int mode) {
     if (!file_) return status_ = kFileIoFailed;
     if (!text) return kNoError;
-    std::string out;
-    for (const char* p = text; *p; ++p) {
-        out += *p;
-        if (*p != '\n') {
-            ++column_;
-            continue;
+    for (const char* p = text; *p;) {
+        const char* newline = std::strchr(p, '\n');
+        if (!newline) {
+            const size_t n = std::strlen(p);
+            pending_.append(p, n);
+            column_ += static_cast<int>(n);
+            break;
         }
+        pending_.append(p, static_cast<size_t>(newline - p) + 1);
         column_ = 0;
-        if (mode == kIndentedMode && p[1]) AppendIndent(out);
+        p = newline + 1;
+        if (mode == kIndentedMode && *p) AppendIndent(pending_);
     }
-    if (Emit(out)) return kFileIoFailed;
+    if (FlushIfFull()) return kFileIoFailed;
     return status_ = kNoError;
 }
 
@@ -260,7 +267,7 @@ int KVR_textFile::WriteWrapped(const char* text, int mode) {
     if (!text) return kNoError;
     const size_t n = std::strlen(text);
     size_t i = 0;
-    std::string out;
+    std::string& out = pending_;
     // The column up to which a line holds nothing of the text yet: the indentation, and after
     // a break the mark that may follow it. A word that does not fit a line begun there is cut.
     int emptyUpTo = Indentation();
@@ -312,7 +319,7 @@ int KVR_textFile::WriteWrapped(const char* text, int mode) {
         }
         emptyUpTo = column_ > Indentation() ? column_ : Indentation();
     }
-    if (Emit(out)) return kFileIoFailed;
+    if (FlushIfFull()) return kFileIoFailed;
     return status_ = kNoError;
 }
 

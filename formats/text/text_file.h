@@ -13,6 +13,7 @@
 
 #include "core/base/object.h"
 #include "formats/replacement_file.h"
+#include "formats/text/block_reader.h"
 
 class KVR_textFile : public KVR_object {
   public:
@@ -86,19 +87,26 @@ class KVR_textFile : public KVR_object {
     int Indentation() const { return indentLevel_ * indentWidth_; }
     // Appends the indentation to out and moves the column past it.
     void AppendIndent(std::string& out);
-    int Emit(const std::string& out);
-    // One character of input with CR LF turned into LF; EOF at the end.
-    int GetChar();
+    // The text written is gathered in pending_ and put out in blocks of kWriteBlockSize.
+    static constexpr size_t kWriteBlockSize = size_t(1) << 16;
+    int FlushIfFull();
+    int FlushPending();
+    // Notes a failed read of the block reader.
+    void NoteReadFailure();
     int OpenForReading(const char* path);
     int OpenForWriting(const char* path);
     // Notes the first failure of the file and its reason (errno, or 0 for a refusal).
     void Fail(int error);
     // "OPEN FILE FAILED: '<path>': <reason>", logged with kFileIoFailed.
     int ReportOpenFailure(const char* path, const std::string& reason);
-    // Closes the stream; the system's error of the close, or 0.
+    // Closes the stream, a written one (mode kWriteMode) after putting out what is pending and
+    // syncing it; the system's error of the close, or 0.
     int CloseStream();
 
     std::FILE* file_ = nullptr;
+    // Reading takes the file in blocks; the stream's own buffer is not used for it.
+    vorne::BlockReader reader_;
+    std::string pending_;
     int mode_ = 0;
     std::string path_;       // as the caller named it, for messages
     vorne::ReplacementFile replacement_;  // a write's file: file_ is its stream

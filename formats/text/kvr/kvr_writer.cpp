@@ -186,7 +186,7 @@ int KVR_kvrSpeaker::WriteNode(int handle) {
         WriteStringField("SUBMODEL",
                          IdOr(submodel ? submodel->GetId() : nullptr, "_Unnamed_Submodel_"), 0, 0);
     }
-    WritePropertiesAndDocumentation(info->GetUserProperties(), info->GetDocumentation());
+    WritePropertiesAndDocumentation(info->UserPropertiesOrEmpty(), info->DocumentationOrEmpty());
     WriteNodeIdList("PARENTS", *network_->GetParents(handle), "UnknownParent");
     WriteBlockStart("DEFINITION");
     WriteDefinition(*definition);

@@ -201,6 +201,28 @@ TEST(LexerInput, BlanksCanBeAppendedAndOverlongTokensAreRefused) {
     EXPECT_STREQ(KVR_errorLog::Instance()->GetLastMessage(), "ERROR: Line 1 : TOKEN TOO LONG");
 }
 
+// The classification the tables were written for, by ranges and a list of punctuation; the
+// analyser's table must give every byte the same class.
+int ClassByRanges(unsigned char c) {
+    if (c == 'e' || c == 'E') return 16;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return 0;
+    if (c >= '0' && c <= '9') return 1;
+    const char* punctuation = "_/=*#.+-\"%,|";
+    const int classes[] = {2, 3, 4, 5, 6, 7, 8, 8, 9, 13, 14, 15};
+    for (int i = 0; punctuation[i]; ++i)
+        if (c == static_cast<unsigned char>(punctuation[i])) return classes[i];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\0') return 11;
+    if (c > ' ' && c < 127) return 10;
+    return 12;
+}
+
+TEST(LexerInput, EveryByteHasTheClassOfTheRanges) {
+    for (int c = 0; c < 256; ++c)
+        EXPECT_EQ(KVR_lexicalAnalizer::CharClass(static_cast<unsigned char>(c)),
+                  ClassByRanges(static_cast<unsigned char>(c)))
+            << "byte " << c;
+}
+
 TEST(LexerInput, UnknownDialectBuildsNoTable) {
     KVR_lexicalAnalizer lexer(6);
     std::string path = WriteScratch("in.txt", "a");
