@@ -397,5 +397,34 @@ TEST(InfluenceAgreement, CooperMatchesEnumerationAndShachterItsArgmax) {
     }
 }
 
+
+// Three decisions of 1000 alternatives, each with its own utility: the total utility's table
+// over all three would pass the table limit, and its enumeration take 10^9 updates.
+TEST(InfluenceLimits, TablesPastTheCellLimitAreRefusedBeforeEnumerating) {
+    for (int code : {0, 1}) {
+        SCOPED_TRACE(code);
+        KVR_network net;
+        for (int i = 0; i < 3; ++i) {
+            std::string n = std::to_string(i);
+            int d = net.AddNode(code == 0 ? kTypeList : kTypeCpt, ("D" + n).c_str());
+            ASSERT_EQ(0, net.GetNode(d)->GetDefinition()->SetNumberOfOutcomes(1000));
+            int u = net.AddNode(kTypeTable, ("U" + n).c_str());
+            ASSERT_EQ(0, net.AddArc(d, u));
+        }
+        if (code == 1) net.AddNode(kTypeList, "Choice");
+        net.SetIdAlgorithm(code);
+        EXPECT_EQ(-42, net.UpdateBeliefs());
+        EXPECT_EQ(code == 0 ? 6 : 7, net.GetNumberOfNodes());
+    }
+}
+
+TEST(Shachter, UtilitiesTooFarApartForTheirRescalingStillNameAnAlternative) {
+    F1 f(false, {1e308, -1e308, -1e308, 1e308});
+    f.net.SetIdAlgorithm(1);
+    ASSERT_EQ(0, f.net.UpdateBeliefs());
+    std::vector<double> choice = Values(f.net, f.d);
+    EXPECT_EQ(1.0, choice[0] + choice[1]);
+}
+
 }  // namespace
 }  // namespace vorne_test
