@@ -145,12 +145,8 @@ int KVR_network::UpdateBayesNet() {
     return vorne::UpdateBayesNetWith(*this, GetDefaultAlgorithm(), vorne::EngineAlgorithms());
 }
 
-// The influence-diagram solvers and the equation-network methods come with their own
-// subsystems; until then these routes compute nothing.
-int KVR_network::UpdateInfluenceDiagram() {
-    return kWrongNodeType;
-}
-
+// The equation-network methods come with their own subsystem; until then this route
+// computes nothing.
 int KVR_network::UpdateEquationNetwork() {
     return kWrongNodeType;
 }

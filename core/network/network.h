@@ -213,9 +213,19 @@ class KVR_network : public KVR_object {
     // The Bayesian-network route: the algorithm of the network's code, with virtual evidence
     // turned into evidence on temporary nodes for the length of the run.
     int UpdateBayesNet();
-    // The influence-diagram and equation-network routes; -51 until their solvers are built.
+    // The influence-diagram route (the solver of the network's code: 0 Cooper, 1 Shachter,
+    // -2 for any other) and the equation-network route, -51 until its solver is built.
     int UpdateInfluenceDiagram();
     int UpdateEquationNetwork();
+
+    // ---- influence diagrams: defined in inference/influence/influence_solver.cpp ----
+    // Before a solve: every value loses its indexing parents (evidence kept), takes one
+    // dimension of its node's outcomes (a single cell for utilities; a table already so shaped
+    // keeps its numbers) and is marked not valid.
+    void ResetValuesForDecisions();
+    // The topological order with each decision moved just behind its parents: the order in
+    // which the decisions are taken, each after what it observes.
+    int GetDecisionOrder(KVR_intArray& out);
 
     // ---- notifications (relevance: arcs, evidence, definition events) ----
     // Called after the change they report. They and the forwarders below are virtual so that
