@@ -140,7 +140,7 @@ TEST(BeliefUpdateRoutes, TheTemporalRouteRunsWithoutAutoUpdateAndRestoresIt) {
     EXPECT_EQ(kNoError, net.UpdateBeliefs());
 }
 
-TEST(BeliefUpdateRoutes, EveryBayesianNetworkCodeUpdatesAndRoutesNotBuiltAnswerMinus51) {
+TEST(BeliefUpdateRoutes, EveryBayesianNetworkCodeAndTheInfluenceDiagramRouteUpdate) {
     KVR_network net;
     int p = net.AddNode(kTypeCpt, "P");
     int q = net.AddNode(kTypeCpt, "Q");
@@ -154,7 +154,7 @@ TEST(BeliefUpdateRoutes, EveryBayesianNetworkCodeUpdatesAndRoutesNotBuiltAnswerM
     }
     net.SetDefaultAlgorithm(1);
     int d = net.AddNode(kTypeList, "D");
-    EXPECT_EQ(kWrongNodeType, net.UpdateBeliefs()) << "the influence-diagram route";
+    EXPECT_EQ(kNoError, net.UpdateBeliefs()) << "the influence-diagram route";
     net.DeleteNode(d);
     KVR_network empty;
     empty.SetDefaultAlgorithm(1);
