@@ -15,9 +15,12 @@
 #include "definitions/ci/noisy_max.h"
 #include "definitions/gates/cast.h"
 #include "definitions/gates/demorgan.h"
+#include "definitions/mau/mau.h"
 #include "definitions/tables/cpt.h"
 #include "definitions/tables/table.h"
 #include "definitions/tables/truth_table.h"
+#include "expressions/expression.h"
+#include "expressions/parser.h"
 #include "formats/xml/xkvr/xkvr_loader.h"
 
 namespace {
@@ -54,6 +57,8 @@ void XmlNetLoader::PrepareDefinition() {
     parameters_.clear();
     distinguishedStates_.clear();
     adderWeights_.clear();
+    expressions_.clear();
+    intervals_.clear();
     // Cleared here too, so that fault flags of one node never reach the next.
     faultStates_.clear();
     baseline_ = -1.0;
@@ -103,6 +108,34 @@ void XmlNetLoader::OnResultingStatesText(IXmlReader& reader) {
     const std::string& token = reader.GetCurrentFrame();
     auto found = resultingStateIndex_.emplace(token, static_cast<int>(resultingStateIndex_.size()));
     resultingStates_.push_back(found.first->second);
+}
+
+void XmlNetLoader::OnExpressionText(IXmlReader& reader) {
+    // Escapes kept: an expression has no backslash forms of its own to undo.
+    const std::string& text = reader.GetCurrentFrame();
+    std::string error;
+    if (!KVR_ParseExpression(text, nullptr, &error)) {
+        Fail("Invalid expression: " + error);
+        return;
+    }
+    expressions_.push_back(text);
+}
+
+void XmlNetLoader::OnEquationDefinitionStart(IXmlReader& reader) {
+    double lower = vorne::xkvr::kDefaultLower, upper = vorne::xkvr::kDefaultUpper;
+    if (!reader.GetDoubleAttribute(vorne::xkvr::kAttrLower, lower, vorne::xkvr::kDefaultLower) ||
+        !reader.GetDoubleAttribute(vorne::xkvr::kAttrUpper, upper, vorne::xkvr::kDefaultUpper))
+        return;
+    // Set at once: the intervals, applied at the node's end, are checked against the range.
+    if (auto* equation = dynamic_cast<KVR_equation*>(currentDefinition_))
+        equation->SetBounds(lower, upper);
+}
+
+void XmlNetLoader::OnIntervalStart(IXmlReader& reader) {
+    intervals_.push_back(IntervalRecord{});
+    IntervalRecord& interval = intervals_.back();
+    reader.GetStringAttribute(vorne::xkvr::kAttrId, interval.id);
+    reader.GetDoubleAttribute(vorne::xkvr::kAttrUpper, interval.upperBound, 0.0);
 }
 
 void XmlNetLoader::OnBaselineEnd(IXmlReader& reader) {
@@ -213,6 +246,61 @@ bool XmlNetLoader::ApplyResultingStates(KVR_nodeDefinition& definition,
 void XmlNetLoader::SetUtilities() {
     auto* table = dynamic_cast<KVR_table*>(currentDefinition_);
     if (!table || table->SetUtilities(numbers_) != kNoError) Fail("SetUtilities failed");
+}
+
+void XmlNetLoader::SetWeights() {
+    // The items go in in table order up to the shorter length: surplus numbers are dropped,
+    // and weights the file does not reach keep their values.
+    KVR_doubleArray* current = nullptr;
+    if (!currentDefinition_ || currentDefinition_->GetDefinitionItems(&current) != kNoError ||
+        !current) {
+        Fail("SetWeights failed");
+        return;
+    }
+    KVR_doubleArray weights;
+    const int count = current->NumItems();
+    for (int i = 0; i < count; ++i)
+        weights.Add(i < numbers_.NumItems() ? numbers_[i] : (*current)[i]);
+    if (currentDefinition_->SetDefinitionItems(weights) != kNoError) Fail("SetWeights failed");
+}
+
+void XmlNetLoader::SetExpressions() {
+    auto* mau = dynamic_cast<KVR_mau*>(currentDefinition_);
+    KVR_mau::ExpressionTable table;
+    if (mau) mau->MakeExpressionTable(table);
+    const int cells = table.GetNumberOfCells();
+    if (!mau || static_cast<long long>(expressions_.size()) != cells) {
+        Fail("Invalid number of expressions: " + std::to_string(expressions_.size()) +
+             ", expected " + std::to_string(cells));
+        return;
+    }
+    for (int i = 0; i < cells; ++i) {
+        KVR_expressionPtr expression =
+            KVR_ParseAndSimplify(expressions_[static_cast<size_t>(i)], true);
+        if (!expression) {
+            Fail("Unexpected error");
+            return;
+        }
+        table.SetCell(i, std::move(expression));
+    }
+    std::string error;
+    if (mau->SetExpressions(&table, &error) != kNoError)
+        ReportBindingError("SetExpressions failed", error);
+}
+
+void XmlNetLoader::SetEquation() {
+    auto* equation = dynamic_cast<KVR_equation*>(currentDefinition_);
+    // Without a definition element the equation stays as it is, and the reading layer reports
+    // the missing element.
+    if (!equation || expressions_.empty()) return;
+    std::string error;
+    if (equation->SetEquation(expressions_.front(), nullptr, &error) != kNoError) {
+        ReportBindingError("SetEquation failed", error);
+        return;
+    }
+    // The definition gives no reason of its own for refused intervals: the value stays empty.
+    if (!intervals_.empty() && equation->SetDiscIntervals(intervals_) != kNoError)
+        ReportBindingError("SetDiscIntervals failed", error);
 }
 
 void XmlNetLoader::SetCastDefinition() {

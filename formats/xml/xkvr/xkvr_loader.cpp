@@ -101,6 +101,9 @@ XmlNetLoader::Binding* XmlNetLoader::MakeBinding(Element element) {
         {Element::kResultingStates, {nullptr, nullptr, &L::OnResultingStatesText}},
         {Element::kUtilities, {&L::OnDoubleListStart, &L::OnDoubleListEnd, &L::OnDoubleListText}},
         {Element::kMauWeights, {&L::OnDoubleListStart, &L::OnDoubleListEnd, &L::OnDoubleListText}},
+        {Element::kExpression, {nullptr, &L::OnExpressionText, nullptr}},
+        {Element::kDefinition, {&L::OnEquationDefinitionStart, &L::OnExpressionText, nullptr}},
+        {Element::kInterval, {&L::OnIntervalStart, nullptr, nullptr}},
         {Element::kBaseline, {nullptr, &L::OnBaselineEnd, nullptr}},
         {Element::kPWeights, {nullptr, nullptr, &L::OnPositiveWeightsText}},
         {Element::kNWeights, {nullptr, nullptr, &L::OnNegativeWeightsText}},
@@ -122,13 +125,14 @@ XmlNetLoader::Binding* XmlNetLoader::MakeBinding(Element element) {
          {&L::OnTemporalDefinitionStart, &L::OnTemporalDemorganEnd, nullptr}},
         {Element::kTemporalParents, {nullptr, nullptr, &L::OnParentsText}},
     };
-    // The setters of the kinds whose definitions are built. The multi-attribute utility and
-    // equation kinds get theirs with their definitions; until then the network makes no such
-    // node and the load ends at the node's start.
+    // The end setter of each node kind; a decision has none.
     static const std::map<Element, Setter> kSetters = {
         {Element::kCpt, &L::SetProbabilities},
         {Element::kDeterministic, &L::SetResultingStates},
         {Element::kUtility, &L::SetUtilities},
+        {Element::kMau, &L::SetWeights},
+        {Element::kMaux, &L::SetExpressions},
+        {Element::kEquation, &L::SetEquation},
         {Element::kCast, &L::SetCastDefinition},
         {Element::kDeMorgan, &L::SetDemorganDefinition},
         {Element::kNoisyMax, &L::SetNoisyMaxDefinition},

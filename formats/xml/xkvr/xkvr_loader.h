@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/base/double_array.h"
+#include "definitions/equation/equation.h"
 #include "formats/xml/xkvr/xkvr_format.h"
 #include "formats/xml/xml_binding.h"
 #include "formats/xml/xml_error_handler.h"
@@ -87,6 +88,11 @@ class XmlNetLoader : public XmlReader, public XmlErrorHandler {
     void OnDoubleListText(IXmlReader& reader);
     void OnDoubleListEnd(IXmlReader& reader);
     void OnResultingStatesText(IXmlReader& reader);
+    // The end of an expression of a maux and of an equation's definition: the text is checked
+    // here and kept as text; the end setter parses it again for the definition.
+    void OnExpressionText(IXmlReader& reader);
+    void OnEquationDefinitionStart(IXmlReader& reader);
+    void OnIntervalStart(IXmlReader& reader);
     void OnBaselineEnd(IXmlReader& reader);
     void OnPositiveWeightsText(IXmlReader& reader);
     void OnNegativeWeightsText(IXmlReader& reader);
@@ -101,6 +107,9 @@ class XmlNetLoader : public XmlReader, public XmlErrorHandler {
     void SetProbabilities();
     void SetResultingStates();
     void SetUtilities();
+    void SetWeights();
+    void SetExpressions();
+    void SetEquation();
     void SetCastDefinition();
     void SetDemorganDefinition();
     void SetNoisyMaxDefinition();
@@ -174,6 +183,10 @@ class XmlNetLoader : public XmlReader, public XmlErrorHandler {
     std::vector<int> distinguishedStates_;
     std::vector<double> adderWeights_;
     int adderFunction_ = 0;
+    std::vector<std::string> expressions_;
+    // The record SetDiscIntervals takes: a state identifier and its upper bound.
+    using IntervalRecord = KVR_discInterval;
+    std::vector<IntervalRecord> intervals_;
     int sliceCount_ = 0;
     int defaultState_ = -1;
     std::vector<int> faultStates_;

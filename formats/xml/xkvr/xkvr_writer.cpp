@@ -23,12 +23,16 @@
 #include "core/temporal/temporal_types.h"
 #include "definitions/ci/noisy_adder.h"
 #include "definitions/ci/noisy_max.h"
+#include "definitions/equation/equation.h"
 #include "definitions/gates/cast.h"
 #include "definitions/gates/demorgan.h"
+#include "definitions/mau/mau.h"
 #include "definitions/tables/cpt.h"
 #include "definitions/tables/list.h"
 #include "definitions/tables/table.h"
 #include "definitions/tables/truth_table.h"
+#include "expressions/equation_sides.h"
+#include "expressions/expression.h"
 #include "formats/text/number_text.h"
 #include "formats/xml/layout/layout_writer.h"
 #include "formats/xml/xkvr/xkvr_format.h"
@@ -119,6 +123,10 @@ bool NodeDefVisitor::HasElement(KVR_nodeDefinition& definition) {
 
 bool NodeDefVisitor::Route(KVR_nodeDefinition& definition, NodeDefVisitor* visitor) {
     switch (definition.GetType()) {
+        case kTypeMau:
+            return Visit<KVR_mau>(definition, visitor, &NodeDefVisitor::VisitMau);
+        case kTypeEquation:
+            return Visit<KVR_equation>(definition, visitor, &NodeDefVisitor::VisitEquation);
         case kTypeTable:
             return Visit<KVR_table>(definition, visitor, &NodeDefVisitor::VisitUtility);
         case kTypeList:
@@ -143,7 +151,12 @@ bool NodeDefVisitor::Route(KVR_nodeDefinition& definition, NodeDefVisitor* visit
 int XmlNetworkSaver::FindUnsavableNode(const KVR_network& network) {
     for (int h = network.GetFirstNode(); h >= 0; h = network.GetNextNode(h)) {
         KVR_node* node = network.GetNode(h);
-        if (node && (!node->GetDefinition() || !HasElement(*node->GetDefinition()))) return h;
+        if (!node) continue;
+        KVR_nodeDefinition* definition = node->GetDefinition();
+        if (!definition || !HasElement(*definition)) return h;
+        auto* mau = dynamic_cast<KVR_mau*>(definition);
+        if (mau && mau->GetExpressions() && mau->GetExpressions()->GetNumberOfCells() == 0)
+            return h;
     }
     return -1;
 }
@@ -345,6 +358,41 @@ void XmlNetworkSaver::VisitDecision(KVR_list& definition) {
 void XmlNetworkSaver::VisitUtility(KVR_table& definition) {
     OpenNodeElement(x::kTagUtility, definition, false);
     WriteDefinitionItems(x::kTagUtilities, definition);
+}
+
+void XmlNetworkSaver::VisitMau(KVR_mau& definition) {
+    const KVR_mau::ExpressionTable* expressions = definition.GetExpressions();
+    if (!expressions) {
+        OpenNodeElement(x::kTagMau, definition, false);
+        WriteDefinitionItems(x::kTagWeights, definition);
+        return;
+    }
+    OpenNodeElement(x::kTagMaux, definition, false);
+    std::string text;
+    for (int i = 0; i < expressions->GetNumberOfCells(); ++i) {
+        KVR_ExpressionToStringSigned(*expressions->GetCell(i), text);
+        WriteElement(x::kTagExpression, text.c_str(), false);
+    }
+}
+
+void XmlNetworkSaver::VisitEquation(KVR_equation& definition) {
+    OpenNodeElement(x::kTagEquation, definition, false);
+    const double lower = definition.GetLowerBound(), upper = definition.GetUpperBound();
+    if (lower != x::kDefaultLower || upper != x::kDefaultUpper) {
+        AddAttribute(x::kAttrLower, lower);
+        AddAttribute(x::kAttrUpper, upper);
+    }
+    std::string text;
+    definition.GetEquation().WriteText(text);
+    WriteElement(x::kTagDefinition, text.c_str(), false);
+    const std::vector<KVR_discInterval>& intervals = definition.GetDiscIntervals();
+    if (intervals.empty()) return;
+    XmlElementScope discretization(*this, x::kTagDiscretization);
+    for (const KVR_discInterval& interval : intervals) {
+        AddAttribute(x::kAttrId, interval.id.c_str());
+        AddAttribute(x::kAttrUpper, interval.upperBound);
+        WriteElement(x::kTagInterval, nullptr, false);
+    }
 }
 
 void XmlNetworkSaver::VisitCast(KVR_cast& definition) {

@@ -15,8 +15,10 @@ class KVR_cast;
 class KVR_cpt;
 class KVR_demorgan;
 class KVR_doubleArray;
+class KVR_equation;
 class KVR_evidenceCase;
 class KVR_list;
+class KVR_mau;
 class KVR_network;
 class KVR_node;
 class KVR_nodeDefinition;
@@ -33,12 +35,13 @@ class KVR_userProperties;
 bool SaveXkvrFile(const char* path, KVR_network* network, void* extension);
 
 // One visit per definition kind that has an element in the format; Dispatch picks it by the
-// definition's type code. The multi-attribute utility and equation kinds join with their
-// definition classes.
+// definition's type code.
 class NodeDefVisitor {
   public:
+    virtual void VisitMau(KVR_mau& definition) = 0;
     virtual void VisitUtility(KVR_table& definition) = 0;
     virtual void VisitDecision(KVR_list& definition) = 0;
+    virtual void VisitEquation(KVR_equation& definition) = 0;
     virtual void VisitDemorgan(KVR_demorgan& definition) = 0;
     virtual void VisitCast(KVR_cast& definition) = 0;
     virtual void VisitNoisyAdder(KVR_noisyAdder& definition) = 0;
@@ -65,8 +68,10 @@ class XmlNetworkSaver : public XmlWriter, public NodeDefVisitor {
     // The whole document, after Open.
     void WriteNetwork(KVR_network& network, IXmlWriterExtension* extension);
 
+    void VisitMau(KVR_mau& definition) override;
     void VisitUtility(KVR_table& definition) override;
     void VisitDecision(KVR_list& definition) override;
+    void VisitEquation(KVR_equation& definition) override;
     void VisitDemorgan(KVR_demorgan& definition) override;
     void VisitCast(KVR_cast& definition) override;
     void VisitNoisyAdder(KVR_noisyAdder& definition) override;
@@ -74,7 +79,9 @@ class XmlNetworkSaver : public XmlWriter, public NodeDefVisitor {
     void VisitDeterministic(KVR_truthTable& definition) override;
     void VisitCpt(KVR_cpt& definition) override;
 
-    // The first node (ascending handles) that the format cannot carry, or -1.
+    // The first node (ascending handles) that the format cannot carry, or -1: a kind without
+    // an element, or a multi-attribute utility whose expression table has no cell (the reader
+    // needs at least one expression).
     static int FindUnsavableNode(const KVR_network& network);
 
   private:

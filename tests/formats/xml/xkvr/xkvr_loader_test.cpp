@@ -11,7 +11,6 @@
 #include "core/base/status_codes.h"
 #include "core/cases/evidence_case.h"
 #include "core/network/network.h"
-#include "core/network/type_factory.h"
 #include "core/node/extra_definition.h"
 #include "core/node/node.h"
 #include "core/node/node_cost.h"
@@ -22,13 +21,15 @@
 #include "core/temporal/dynamic_extension.h"
 #include "definitions/ci/noisy_adder.h"
 #include "definitions/ci/noisy_max.h"
+#include "definitions/equation/equation.h"
 #include "definitions/gates/cast.h"
 #include "definitions/gates/demorgan.h"
+#include "definitions/mau/mau.h"
 #include "definitions/tables/cpt.h"
+#include "expressions/expression.h"
 #include "formats/format_table.h"
 #include "tests/support/log_watch.h"
 #include "tests/support/scratch_file.h"
-#include "tests/support/test_types.h"
 
 namespace {
 
@@ -73,31 +74,15 @@ std::vector<int> Parents(KVR_network& net, const char* id, int kind = KVR_networ
     return Values(*net.GetParents(net.FindNode(id), kind));
 }
 
-// Equation nodes get a stand-in definition and value while a row needs one: the equation's
-// own class is not part of this build.
-class ScopedEquationType {
-  public:
-    ScopedEquationType() {
-        KVR_typeFactory::RegisterDefinition(4, &MakeDefinitionOf<vorne_test::TestDefinition<4>>,
-                                            &CopyDefinitionOf<vorne_test::TestDefinition<4>>,
-                                            &make_, &copy_);
-        KVR_typeFactory::RegisterValue(8, &MakeValueOf<vorne_test::TestValue<8>>,
-                                       &CopyValueOf<vorne_test::TestValue<8>>, &makeValue_,
-                                       &copyValue_);
+std::vector<std::string> Texts(const KVR_mau& mau) {
+    std::vector<std::string> texts;
+    const KVR_mau::ExpressionTable* table = mau.GetExpressions();
+    for (int i = 0; table && i < table->GetNumberOfCells(); ++i) {
+        texts.emplace_back();
+        KVR_ExpressionToStringSigned(*table->GetCell(i), texts.back());
     }
-    ~ScopedEquationType() {
-        KVR_typeFactory::RegisterDefinition(4, make_, copy_);
-        KVR_typeFactory::RegisterValue(8, makeValue_, copyValue_);
-    }
-    ScopedEquationType(const ScopedEquationType&) = delete;
-    ScopedEquationType& operator=(const ScopedEquationType&) = delete;
-
-  private:
-    KVR_definitionMaker make_ = nullptr;
-    KVR_definitionCopier copy_ = nullptr;
-    KVR_valueMaker makeValue_ = nullptr;
-    KVR_valueCopier copyValue_ = nullptr;
-};
+    return texts;
+}
 
 struct Row {
     const char* name;
@@ -107,7 +92,6 @@ struct Row {
     std::vector<std::string> log;
     std::function<void(KVR_network&)> check = nullptr;
     const char* extension = "xkvr";
-    bool equations = false;
 };
 
 // A node A with two outcomes, the element alone and in a nodes element.
@@ -115,6 +99,11 @@ const std::string kCoinNode =
     "<cpt id=\"A\"><state id=\"a0\"/><state id=\"a1\"/>"
     "<probabilities>0.5 0.5</probabilities></cpt>\n";
 const std::string kCoin = "<nodes>" + kCoinNode + "</nodes>\n";
+// A decision and two utility nodes over it, the parents of the multi-attribute rows.
+const std::string kUtilities =
+    "<decision id=\"D\"><state id=\"go\"/><state id=\"stay\"/></decision>\n"
+    "<utility id=\"U1\"><parents>D</parents><utilities>1 2</utilities></utility>\n"
+    "<utility id=\"U2\"><parents>D</parents><utilities>3 4</utilities></utility>\n";
 // The same as a plate node.
 const std::string kPlate =
     "<nodes>" + Replace(kCoinNode, "\"A\"", "\"A\" dynamic=\"plate\"") + "</nodes>\n";
@@ -229,6 +218,66 @@ std::vector<Row> SuccessRows() {
          [](KVR_network& net) {
              EXPECT_EQ(Items(net, "U"), (std::vector<double>{10, -5}));
          }},
+        {"MauWeightsInTableOrderSurplusDroppedMissingKept",
+         "<nodes>" + kUtilities +
+             "<mau id=\"M\"><parents>D U1 U2</parents><weights>0.5 1.5 2 3</weights></mau>\n"
+             "<mau id=\"Surplus\"><parents>U1 U2</parents><weights>7 8 9</weights></mau>\n"
+             "<mau id=\"Short\"><parents>U1 U2</parents><weights>4</weights></mau></nodes>\n",
+         kNoError,
+         {},
+         [](KVR_network& net) {
+             EXPECT_EQ(Parents(net, "M"), (std::vector<int>{net.FindNode("D"), net.FindNode("U1"),
+                                                            net.FindNode("U2")}));
+             // The decision's dimension first, then one weight per utility parent.
+             EXPECT_EQ(Items(net, "M"), (std::vector<double>{0.5, 1.5, 2, 3}));
+             EXPECT_EQ(Items(net, "Surplus"), (std::vector<double>{7, 8}));
+             EXPECT_EQ(Items(net, "Short"), (std::vector<double>{4, 1}));
+         }},
+        {"MauxOneExpressionPerDecisionOutcome",
+         "<nodes>" + kUtilities +
+             "<maux id=\"X\"><parents>D U2</parents><expression>U2*2</expression>"
+             "<expression> U1 + U2 </expression></maux></nodes>\n",
+         kNoError,
+         {},
+         [](KVR_network& net) {
+             auto& x = static_cast<KVR_mau&>(Definition(net, "X"));
+             // The first cell is the decision's first outcome; the cells are simplified.
+             EXPECT_EQ(Texts(x), (std::vector<std::string>{"2*U2", "U1+U2"}));
+             // The utility parents are the nodes the expressions name, in byte order.
+             EXPECT_EQ(Values(x.GetUtilityParents()),
+                       (std::vector<int>{net.FindNode("U1"), net.FindNode("U2")}));
+             EXPECT_EQ(Values(x.GetDecisionParents()), (std::vector<int>{net.FindNode("D")}));
+         }},
+        {"EquationsWithBoundsIntervalsAndTheirOwnParents",
+         "<nodes><equation id=\"X\"><definition>X=Normal(0,1)</definition></equation>\n"
+         "<equation id=\"Y\"><parents>X</parents><definition lower=\"0\" upper=\"10\">"
+         "Y=2*X+1</definition><discretization><interval id=\"low\" upper=\"5\"/>"
+         "<interval id=\"high\" upper=\"7\"/></discretization></equation>\n"
+         "<equation id=\"Z\"><parents>X</parents><definition>Z=Y-1</definition></equation>"
+         "</nodes>\n",
+         kNoError,
+         {},
+         [](KVR_network& net) {
+             auto& x = static_cast<KVR_equation&>(Definition(net, "X"));
+             EXPECT_EQ(x.GetLowerBound(), -1.0);
+             EXPECT_EQ(x.GetUpperBound(), 1.0);
+             EXPECT_TRUE(x.GetDiscIntervals().empty());
+             auto& y = static_cast<KVR_equation&>(Definition(net, "Y"));
+             std::string text;
+             y.GetEquation().WriteText(text);
+             EXPECT_EQ(text, "Y=2*X+1");
+             EXPECT_EQ(y.GetLowerBound(), 0.0);
+             EXPECT_EQ(y.GetUpperBound(), 10.0);
+             ASSERT_EQ(y.GetDiscIntervals().size(), 2u);
+             EXPECT_EQ(y.GetDiscIntervals()[0].id, "low");
+             EXPECT_EQ(y.GetDiscIntervals()[0].upperBound, 5.0);
+             // The last interval ends at the node's upper bound.
+             EXPECT_EQ(y.GetDiscIntervals()[1].id, "high");
+             EXPECT_EQ(y.GetDiscIntervals()[1].upperBound, 10.0);
+             EXPECT_EQ(Parents(net, "Y"), (std::vector<int>{net.FindNode("X")}));
+             // The equation decides the parents, whatever the parents element said.
+             EXPECT_EQ(Parents(net, "Z"), (std::vector<int>{net.FindNode("Y")}));
+         }},
         {"NoisyMaxStrengthsAreTheInverseOrdering",
          "<nodes><cpt id=\"P\"><state id=\"p0\"/><state id=\"p1\"/><state id=\"p2\"/>"
          "<probabilities>0.2 0.3 0.5</probabilities></cpt>\n"
@@ -339,9 +388,7 @@ std::vector<Row> SuccessRows() {
              EXPECT_EQ(d->GetCreated(), 12);
              d->GetEvidence(0, node, outcome);
              EXPECT_EQ(outcome, 1);
-         },
-         "xkvr",
-         true},
+         }},
         {"TemporalResultingStatesNameThePlateNodesOutcomes",
          "<nodes><deterministic id=\"D\" dynamic=\"plate\"><state id=\"d0\"/><state id=\"d1\"/>"
          "<resultingstates>d0</resultingstates></deterministic></nodes>\n"
@@ -500,6 +547,66 @@ std::vector<Row> FailureRows() {
                  "<resultingstates>z a y</resultingstates></deterministic></nodes>\n",
          kFileIoFailed,
          {"-103 Error at 4, 112 while loading $F: Invalid resulting state: y"}},
+        {"MauWeightsAbsentReportOnlyTheMissingElement",
+         "<nodes>" + kUtilities + "<mau id=\"M\"><parents>U1</parents></mau></nodes>\n",
+         kFileIoFailed,
+         {"-103 Error at 6, 33 while loading $F: Required element 'weights' not present in "
+          "element 'mau'"}},
+        {"ExpressionThatDoesNotParse",
+         "<nodes>" + kUtilities + "<maux id=\"X\"><expression>U1*</expression></maux></nodes>\n",
+         kFileIoFailed,
+         {"-103 Error at 6, 28 while loading $F: Invalid expression: Factor expected"}},
+        {"ExpressionCountForTheDecisionOutcomes",
+         "<nodes>" + kUtilities +
+             "<maux id=\"X\"><parents>D</parents><expression>U1</expression></maux></nodes>\n",
+         kFileIoFailed,
+         {"-103 Error at 6, 60 while loading $F: Invalid number of expressions: 1, expected 2"}},
+        {"ExpressionsAbsentReportTheSetterFirst",
+         "<nodes>" + kUtilities + "<maux id=\"X\"></maux></nodes>\n",
+         kFileIoFailed,
+         {"-103 Error at 6, 13 while loading $F: Invalid number of expressions: 0, expected 1",
+          "-103 Error at 6, 13 while loading $F: Required element 'expression' not present in "
+          "element 'maux'"}},
+        {"ExpressionNamingItsOwnNode",
+         "<nodes>" + kUtilities + "<maux id=\"X\"><expression>X+U1</expression></maux></nodes>\n",
+         kFileIoFailed,
+         {"-103 Error at 6, 42 while loading $F: SetExpressions failed: 'Invalid expression at "
+          "index 0: self-references not allowed'"},
+         [](KVR_network& net) {
+             EXPECT_EQ(static_cast<KVR_mau&>(Definition(net, "X")).GetExpressions(), nullptr);
+         }},
+        {"EquationThatDoesNotParse",
+         "<nodes><equation id=\"E\"><definition>E=(1</definition></equation></nodes>\n",
+         kFileIoFailed,
+         {"-103 Error at 3, 40 while loading $F: Invalid expression: ')' expected"}},
+        {"EquationNamingAnUnknownNode",
+         "<nodes><equation id=\"E\"><definition>E=Q+1</definition></equation></nodes>\n",
+         kFileIoFailed,
+         {"-2 Unknown node identifier: Q",
+          "-103 Error at 3, 54 while loading $F: SetEquation failed: 'Unknown node identifier: "
+          "Q'"}},
+        {"EquationAbsentLeavesTheDefinition",
+         "<nodes><equation id=\"E\"><discretization><interval id=\"a\" upper=\"0\"/>"
+         "<interval id=\"b\" upper=\"1\"/></discretization></equation></nodes>\n",
+         kFileIoFailed,
+         {"-103 Error at 3, 113 while loading $F: Required element 'definition' not present in "
+          "element 'equation'"},
+         [](KVR_network& net) {
+             auto& e = static_cast<KVR_equation&>(Definition(net, "E"));
+             EXPECT_TRUE(e.GetDiscIntervals().empty());
+         }},
+        {"SingleIntervalRefused",
+         "<nodes><equation id=\"E\"><definition>E=0</definition><discretization>"
+         "<interval id=\"all\" upper=\"1\"/></discretization></equation></nodes>\n",
+         kFileIoFailed,
+         {"-103 Error at 3, 115 while loading $F: SetDiscIntervals failed: ''"}},
+        {"EquationParentThatIsNoEquation",
+         "<nodes>" + kCoinNode +
+             "<equation id=\"E\"><parents>A</parents><definition>E=1</definition></equation>"
+             "</nodes>\n",
+         kFileIoFailed,
+         {"-2 Only KVR_equation or KVR_equationSCC can be the parents.",
+          "-51 Arc rejected by child node", "-103 Error at 4, 65 while loading $F: AddArc failed"}},
         {"BaselineWithTrailingBlank",
          "<nodes><cast id=\"G\"><baseline>0.5 </baseline></cast></nodes>\n",
          kFileIoFailed,
@@ -688,10 +795,7 @@ std::vector<Row> FailureRows() {
          "<cases><case name=\"c\"><evidence node=\"E\" state=\"high\"/></case></cases>\n",
          kFileIoFailed,
          {"-103 Error at 4, 22 while loading $F: Floating point value expected for attribute "
-          "'state'"},
-         nullptr,
-         "xkvr",
-         true},
+          "'state'"}},
         {"FailureInTheThirdNodeKeepsWhatWasBuilt",
          "<nodes>" + kCoinNode + Replace(kCoinNode, "\"A\"", "\"B\"") +
              "<cpt id=\"C\"><parents>A Z</parents><state id=\"c\"/></cpt></nodes>\n",
@@ -759,8 +863,6 @@ class XkvrLoad : public ::testing::TestWithParam<Row> {};
 
 TEST_P(XkvrLoad, AnswersLogsAndBuilds) {
     const Row& row = GetParam();
-    std::unique_ptr<ScopedEquationType> equations;
-    if (row.equations) equations = std::make_unique<ScopedEquationType>();
     const std::string path = WriteScratch(std::string("model.") + row.extension, Doc(row.body));
     KVR_network net;
     LogWatch watch;

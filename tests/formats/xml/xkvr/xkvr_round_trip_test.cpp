@@ -26,8 +26,12 @@
 #include "core/temporal/temporal_types.h"
 #include "definitions/ci/noisy_adder.h"
 #include "definitions/ci/noisy_max.h"
+#include "definitions/equation/equation.h"
 #include "definitions/gates/cast.h"
 #include "definitions/gates/demorgan.h"
+#include "definitions/mau/mau.h"
+#include "expressions/expression.h"
+#include "expressions/parser.h"
 #include "formats/format_table.h"
 #include "formats/xml/xkvr/xkvr_format.h"
 #include "tests/support/golden.h"
@@ -111,6 +115,21 @@ void DumpDefinition(KVR_network& net, KVR_nodeDefinition& d, std::vector<std::st
     if (auto* noisy = dynamic_cast<KVR_noisyMAX*>(&d))
         for (int i = 0; i < noisy->GetNumberOfParents(); ++i)
             out.push_back(" strengths " + Join(*noisy->GetParentOutcomeStrengths(i)));
+    if (auto* mau = dynamic_cast<KVR_mau*>(&d); mau && mau->GetExpressions()) {
+        for (int i = 0; i < mau->GetExpressions()->GetNumberOfCells(); ++i) {
+            std::string text;
+            KVR_ExpressionToStringSigned(*mau->GetExpressions()->GetCell(i), text);
+            out.push_back(" expression " + text);
+        }
+    }
+    if (auto* equation = dynamic_cast<KVR_equation*>(&d)) {
+        std::string text;
+        equation->GetEquation().WriteText(text);
+        out.push_back(" equation " + text + " in " + std::to_string(equation->GetLowerBound()) +
+                      " .. " + std::to_string(equation->GetUpperBound()));
+        for (const KVR_discInterval& interval : equation->GetDiscIntervals())
+            out.push_back(" interval " + interval.id + " " + std::to_string(interval.upperBound));
+    }
     if (auto* adder = dynamic_cast<KVR_noisyAdder*>(&d))
         out.push_back(" adder " + std::to_string(adder->GetFunction()) + " " +
                       std::to_string(adder->GetDistinguishedState()) + " / " +
@@ -171,6 +190,10 @@ void DumpCase(KVR_network& net, const KVR_evidenceCase& c, std::vector<std::stri
                            std::to_string(outcome);
         for (const auto& [slice, o] : pairs)
             line += " " + std::to_string(slice) + ":" + std::to_string(o);
+        double value = 0.0;
+        if (IsEquationType(net.GetNode(node)->GetType()) &&
+            c.GetContinuousEvidence(i, node, value) == kNoError)
+            line += " value " + std::to_string(value);
         out.push_back(line);
     }
     for (int i = 0; i < c.GetNumberOfTargets(); ++i)
@@ -300,6 +323,33 @@ void BuildNodes(KVR_network& net) {
     adder->SetWeights(Doubles({0.5, 2}));
 }
 
+// Equations over each other, and multi-attribute utilities over Gain: by weights and by one
+// expression per outcome of Go.
+void BuildContinuousAndUtilities(KVR_network& net) {
+    Add(net, kTypeEquation, "Flow", {});
+    ASSERT_EQ(static_cast<KVR_equation*>(Def(net, "Flow"))->SetEquation("Flow=Uniform(0,4)"),
+              kNoError);
+    Add(net, kTypeEquation, "Level", {});
+    auto* level = static_cast<KVR_equation*>(Def(net, "Level"));
+    ASSERT_EQ(level->SetEquation("Level=Flow^2/3-1"), kNoError);
+    level->SetBounds(-1, 5.25);
+    ASSERT_EQ(level->SetDiscIntervals({{"low", 0.125}, {"mid", 1.0 / 3}, {"high", 0}}), kNoError);
+    Add(net, kTypeTable, "Fee", {});
+    Def(net, "Fee")->SetDefinitionItems(Doubles({-4}));
+    Add(net, kTypeMau, "Total", {"Gain", "Fee"});
+    ASSERT_EQ(Def(net, "Total")->SetDefinitionItems(Doubles({0.75, 0.25})), kNoError);
+    Add(net, kTypeMau, "Score", {"Go"});
+    auto* score = static_cast<KVR_mau*>(Def(net, "Score"));
+    KVR_mau::ExpressionTable table;
+    ASSERT_EQ(score->MakeExpressionTable(table), kNoError);
+    // Simplified, as the reader stores them: the text of an expression read is the simplified
+    // one (2*Total for Total*2).
+    table.SetCell(0, KVR_ParseAndSimplify("Total*2-Fee", true));
+    table.SetCell(1, KVR_ParseAndSimplify("-(Gain+Fee)", true));
+    std::string message;
+    ASSERT_EQ(score->SetExpressions(&table, &message), kNoError) << message;
+}
+
 void BuildDiagnosis(KVR_network& net) {
     KVR_node* rain = net.GetNode(net.FindNode("Rain"));
     rain->GetInfo()->GetUserProperties().AddProperty("unit", "mm\\day");
@@ -387,6 +437,7 @@ void BuildCases(KVR_network& net) {
     c->AddTemporalEvidence(net.FindNode("P"), 1, 1);
     c->AddTemporalEvidence(net.FindNode("P"), 0, 3);
     c->AddEvidence(net.FindNode("Q"), 0);  // ordinary evidence on a plate node
+    c->AddContinuousEvidence(net.FindNode("Level"), 0.1);
     c->AddTarget(net.FindNode("Wet"));
     c->AddTarget(net.FindNode("Go"));
     net.AddCase("Empty");
@@ -407,6 +458,7 @@ void BuildRichNetwork(KVR_network& net) {
     epis.eps4 = 0.00002;
     ASSERT_EQ(net.SetEpisParams(epis), kNoError);
     BuildNodes(net);
+    BuildContinuousAndUtilities(net);
     BuildDiagnosis(net);
     BuildTemporal(net);
     BuildLayout(net);

@@ -79,7 +79,7 @@ TEST(XkvrSpeaker, AFileOfEveryBuiltKindLoadsByItsExtension) {
                            kFormatByExtension, nullptr),
               kNoError);
     EXPECT_EQ(watch.Lines(), std::vector<std::string>{});
-    EXPECT_EQ(net.GetNumberOfNodes(), 11);
+    EXPECT_EQ(net.GetNumberOfNodes(), 14);
     EXPECT_EQ(net.GetEpisParams().proplen, 6);
     EXPECT_EQ(net.GetNumberOfSlices(), 4);
     EXPECT_EQ(net.GetNumberOfCases(), 1);

@@ -20,8 +20,11 @@
 #include "core/records/node_info.h"
 #include "definitions/ci/noisy_adder.h"
 #include "definitions/ci/noisy_max.h"
+#include "definitions/equation/equation.h"
 #include "definitions/gates/cast.h"
 #include "definitions/gates/demorgan.h"
+#include "definitions/mau/mau.h"
+#include "expressions/parser.h"
 #include "formats/format_table.h"
 #include "formats/xml/xkvr/xkvr_format.h"
 #include "tests/support/golden.h"
@@ -156,6 +159,48 @@ TEST(XkvrWriter, OnlyAChangedEpisBlockIsWrittenAndThenWhole) {
                                    "eps2=\"0.0001\" eps3=\"5e-05\" eps4=\"1e-05\" />\n"
                                    "\t</algparams>\n"),
               std::string::npos);
+}
+
+// Equations with the default range and with bounds and intervals, a multi-attribute utility
+// by weights and one by expressions, continuous evidence.
+void BuildContinuousAndUtilityNetwork(KVR_network& net) {
+    net.Header()->SetId("Mixed");
+    Add(net, kTypeEquation, "Noise", {});
+    auto* noise = static_cast<KVR_equation*>(Def(net, "Noise"));
+    ASSERT_EQ(noise->SetEquation("Noise=Normal(0,1)"), kNoError);
+    Add(net, kTypeEquation, "Level", {});
+    auto* level = static_cast<KVR_equation*>(Def(net, "Level"));
+    ASSERT_EQ(level->SetEquation("Level=2*Noise+5"), kNoError);
+    level->SetBounds(0, 10);
+    ASSERT_EQ(level->SetDiscIntervals({{"low", 2.5}, {"high", 10}}), kNoError);
+    Add(net, kTypeList, "Go", {}, {"go", "stay"});
+    Add(net, kTypeTable, "Gain", {"Go"});
+    Def(net, "Gain")->SetDefinitionItems(Doubles({10, -2}));
+    Add(net, kTypeTable, "Cost", {});
+    Def(net, "Cost")->SetDefinitionItems(Doubles({3}));
+    Add(net, kTypeMau, "Total", {"Go", "Gain", "Cost"});
+    ASSERT_EQ(Def(net, "Total")->SetDefinitionItems(Doubles({0.75, 0.25, 0.5, 1.5})), kNoError);
+    Add(net, kTypeMau, "Score", {"Go"});
+    auto* score = static_cast<KVR_mau*>(Def(net, "Score"));
+    KVR_mau::ExpressionTable table;
+    ASSERT_EQ(score->MakeExpressionTable(table), kNoError);
+    table.SetCell(0, KVR_ParseExpression("Gain-Cost"));
+    table.SetCell(1, KVR_ParseExpression("-(Gain+Cost)"));
+    std::string message;
+    ASSERT_EQ(score->SetExpressions(&table, &message), kNoError) << message;
+    net.AddCase("Reading")->AddContinuousEvidence(net.FindNode("Level"), 2.5);
+}
+
+TEST(XkvrWriter, EquationAndMultiAttributeNodesGiveTheGoldenBytes) {
+    KVR_network net;
+    BuildContinuousAndUtilityNetwork(net);
+    LogWatch watch;
+    const std::string path = ScratchPath("mixed.xkvr");
+    ASSERT_EQ(net.WriteFile(path.c_str(), kFormatXkvr, NoLayoutHandler()), kNoError);
+    EXPECT_EQ(FirstDifference(ReadWhole(path),
+                              ReadWhole(Fixture("formats/xml/xkvr/models/mixed_golden.xkvr"))),
+              "");
+    EXPECT_EQ(watch.Lines(), std::vector<std::string>{});
 }
 
 // A definition of a kind that has no element in the format.
