@@ -64,7 +64,8 @@ int ChooseComponent(const KVR_gaussianMixture& m, double u, double bound, bool c
 }
 
 // Candidates of one step of a product: the product with one component swapped in, and its
-// unnormalised weight. Kept between calls' steps so that a long run allocates once.
+// unnormalised weight. One set per thread serves every call, so that a long run of draws
+// allocates only when a mixture larger than any before comes along.
 struct Candidates {
     std::vector<double> weight, mean, variance;
     void Resize(size_t n) {
@@ -288,7 +289,7 @@ double SampleMixtureProductSequential(const MixtureList& mixtures, double* weigh
     const double x0 = m;
     double out = c1.weight;
     double q = c1.weight;
-    Candidates next;
+    static thread_local Candidates next;
     for (size_t j = 1; j < mixtures.size(); ++j) {
         if (!mixtures[j]) return Failed(weight);
         const auto& comps = mixtures[j]->components;
@@ -322,7 +323,7 @@ double SampleMixtureProductGibbs(const MixtureList& mixtures, double* weight) {
     if (!ChooseIndependently(mixtures, choice)) return Failed(weight);
     const double x0 = choice.mean;
     double w = ProductWeight(mixtures, choice, x0);
-    Candidates next;
+    static thread_local Candidates next;
     for (int sweep = 0; sweep < 5; ++sweep) {
         for (size_t j = 0; j < mixtures.size(); ++j) {
             const auto& comps = mixtures[j]->components;
