@@ -8,6 +8,8 @@
 #include "definitions/equation/equation_scc.h"
 #include "definitions/gates/cast.h"
 #include "definitions/gates/demorgan.h"
+#include "definitions/hybrid/def_continuous.h"
+#include "definitions/hybrid/def_dchild_hparent.h"
 #include "definitions/mau/mau.h"
 #include "definitions/tables/cpt.h"
 #include "definitions/tables/list.h"
@@ -29,7 +31,9 @@ int KVR_RegisterDefinitionClasses() {
     for (int s : {Register<KVR_cpt>(), Register<KVR_truthTable>(), Register<KVR_list>(),
                   Register<KVR_table>(), Register<KVR_noisyMAX>(), Register<KVR_noisyAdder>(),
                   Register<KVR_cast>(), Register<KVR_demorgan>(), Register<KVR_equation>(),
-                  Register<KVR_equationSCC>(), Register<KVR_mau>()})
+                  Register<KVR_equationSCC>(), Register<KVR_mau>(),
+                  Register<KVR_defDchildHparent>(), Register<KVR_defDistribution>(),
+                  Register<KVR_defHEquation>()})
         if (s != kNoError) status = s;
     return status;
 }

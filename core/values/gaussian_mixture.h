@@ -46,6 +46,29 @@ class KVR_gaussianMixture {
     }
     ~KVR_gaussianMixture() = default;
 
+    // ---- numerics: defined in inference/hybrid/gaussian_mixture_numerics.cpp ----
+    // Only the hybrid inference draws, fits and weighs mixtures; the core just holds them.
+    // Every loop runs over the first count components that exist, and every random number
+    // comes from g_mixtureRandom.
+
+    // The sum of weight x normal density over the components with weight and variance above
+    // 1e-7; 0.0 when count < 1.
+    double Density(double x) const;
+    // Sum over the points of log(d) x point weight, d the density of the components with
+    // weight above 1e-7; a point of density 0 adds nothing.
+    double LogLikelihood(const WeightedValueVector& points) const;
+    // A draw: a component chosen by its weight among the usable ones (weight above 0.0001,
+    // variance below 100), then a normal deviate from it. NaN when no component is usable.
+    double Sample() const;
+    // Expectation maximisation of count components over the weighted points, from a random
+    // start; stops when the log-likelihood moves by no more than threshold, or after 5000
+    // rounds. Fewer points than components, or a point that no component can explain (zero
+    // density under all of them), leave the components the fit has reached.
+    void Fit(const WeightedValueVector& points);
+    // The fit's start: count random weights, and the weighted mean and variance (with the
+    // variance prior) of count consecutive blocks of the points.
+    void InitialComponents(const WeightedValueVector& points);
+
     int count = 2;     // components used and fitted
     double low = 0.0;  // the value range
     double high = 1.0;

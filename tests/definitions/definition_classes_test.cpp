@@ -23,8 +23,8 @@ TEST(DefinitionClasses, EveryBuiltCodeMakesItsOwnClass) {
         {kTypeCpt, true},          {kTypeTruthTable, true},     {kTypeList, true},
         {kTypeTable, true},        {kTypeNoisyMax, true},       {kTypeNoisyAdder, true},
         {kTypeCast, true},         {kTypeDeMorgan, true},       {kTypeMau, true},
-        {kTypeEquation, true},     {kTypeEquationScc, true},    {kTypeDchildHparent, false},
-        {kTypeDistribution, false}, {kTypeHequation, false},
+        {kTypeEquation, true},     {kTypeEquationScc, true},    {kTypeDchildHparent, true},
+        {kTypeDistribution, true}, {kTypeHequation, true},
     };
     KVR_network net;
     for (const Case& c : cases) {

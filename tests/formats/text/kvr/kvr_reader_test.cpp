@@ -142,10 +142,10 @@ TEST_F(KvrReader, WholeFileAnswers) {
         {"truncated inside a node", "net n { node A { TYPE = CPT;", 0, 1, 5},
         {"node without TYPE is dropped", "net n { node A { }; node B { TYPE = CPT; }; };", 0, 1, 0},
         {"unknown type word, silently", "net n { node A { TYPE = EQUATION; }; };", 0, 0, 0},
-        // No class in this build: the node has no definition, so its blocks are passed over,
-        // in silence as the type word was, and it is dropped after the read.
-        {"type without a class",
-         "net n { node H { TYPE = DISTRIBUTION; DEFINITION = { WEIGHTS = (1); }; }; };", 0, 0, 0},
+        // A hybrid node has no weights: the statement is refused (-51, logged) and the node
+        // stays.
+        {"definition statement the type does not take",
+         "net n { node H { TYPE = DISTRIBUTION; DEFINITION = { WEIGHTS = (1); }; }; };", 0, 1, 1},
         {"type the reader has no class for, as written",
          "net n { node E { TYPE = EQUATION; HEADER = { ID = E; NAME = \"e\"; };\n"
          " DEFINITION = { }; EXTRA_DEFINITION = { DIAGNOSIS_TYPE = AUXILIARY; QUESTION = \"\"; "
