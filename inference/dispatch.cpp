@@ -146,12 +146,8 @@ int KVR_network::UpdateBayesNet() {
     return vorne::UpdateBayesNetWith(*this, GetDefaultAlgorithm(), vorne::EngineAlgorithms());
 }
 
-// The influence-diagram solvers and the equation-network methods come with their own
-// subsystems; until then these routes compute nothing.
+// The influence-diagram solvers come with their own subsystem; until then this route
+// computes nothing. The equation route is in inference/continuous/equation_network.cpp.
 int KVR_network::UpdateInfluenceDiagram() {
-    return kWrongNodeType;
-}
-
-int KVR_network::UpdateEquationNetwork() {
     return kWrongNodeType;
 }
