@@ -145,8 +145,3 @@ int KVR_network::UpdateBayesNet() {
     return vorne::UpdateBayesNetWith(*this, GetDefaultAlgorithm(), vorne::EngineAlgorithms());
 }
 
-// The equation-network methods come with their own subsystem; until then this route
-// computes nothing.
-int KVR_network::UpdateEquationNetwork() {
-    return kWrongNodeType;
-}

@@ -123,4 +123,10 @@ constexpr long long kCliqueTreeBudget = 268435456;
 // at the 32,768 positions a component may hold.
 constexpr int kDenseAdjacencyLimit = 2048;
 
+// Newton iterations of one coupled-equation component. A run that keeps missing the stop test
+// (a file's equations need not have a solution) ends here with its last iterate; a run whose
+// residuals stop being finite ends at once as a failure, so the cap only meets equations that
+// wander. The Jacobian of a component is held whole, so it counts against kMaxTableCells.
+constexpr int kMaxNewtonIterations = 1000000;
+
 }  // namespace vorne

@@ -214,7 +214,7 @@ class KVR_network : public KVR_object {
     // turned into evidence on temporary nodes for the length of the run.
     int UpdateBayesNet();
     // The influence-diagram route (the solver of the network's code: 0 Cooper, 1 Shachter,
-    // -2 for any other) and the equation-network route, -51 until its solver is built.
+    // -2 for any other) and the equation-network route (inference/continuous/).
     int UpdateInfluenceDiagram();
     int UpdateEquationNetwork();
 
