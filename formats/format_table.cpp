@@ -6,6 +6,7 @@
 #include "core/base/error_log.h"
 #include "core/base/status_codes.h"
 #include "formats/file_format.h"
+#include "formats/text/hugin/hugin_speaker.h"
 #include "formats/text/ki/ki_speaker.h"
 #include "formats/text/kvr/kvr_speaker.h"
 #include "formats/text/msbn/msbn_speaker.h"
@@ -25,7 +26,7 @@ const FormatEntry kBuiltInSpeakers[] = {
     {kFormatErgo, "Ergo", nullptr},   {kFormatNetica, "Netica", nullptr},
     {kFormatMsbn, "MSBN", &KVR_MakeSpeaker<KVR_microsoftSpeaker>},
     {kFormatKvr, "KVR", &KVR_MakeSpeaker<KVR_kvrSpeaker>},
-    {kFormatHugin, "Hugin", nullptr}, {kFormatXmlbif, "XMLBIF 0.3", nullptr},
+    {kFormatHugin, "Hugin", &KVR_MakeSpeaker<KVR_huginSpeaker>}, {kFormatXmlbif, "XMLBIF 0.3", nullptr},
     {kFormatKi, "KI", &KVR_MakeSpeaker<KVR_kiSpeaker>},
     {kFormatXkvr, "XKVR", &KVR_MakeSpeaker<KVR_xkvrSpeaker>},
 };
