@@ -10,6 +10,7 @@
 #include "formats/text/ki/ki_speaker.h"
 #include "formats/text/kvr/kvr_speaker.h"
 #include "formats/text/msbn/msbn_speaker.h"
+#include "formats/text/netica/netica_speaker.h"
 #include "formats/xml/xkvr/xkvr_speaker.h"
 
 namespace {
@@ -23,7 +24,7 @@ struct FormatEntry {
 // The speakers by format code. A format's speaker is registered by naming its factory here,
 // for example {kFormatKvr, "KVR", &KVR_MakeSpeaker<KVR_kvrSpeaker>}.
 const FormatEntry kBuiltInSpeakers[] = {
-    {kFormatErgo, "Ergo", nullptr},   {kFormatNetica, "Netica", nullptr},
+    {kFormatErgo, "Ergo", nullptr},   {kFormatNetica, "Netica", &KVR_MakeSpeaker<KVR_neticaSpeaker>},
     {kFormatMsbn, "MSBN", &KVR_MakeSpeaker<KVR_microsoftSpeaker>},
     {kFormatKvr, "KVR", &KVR_MakeSpeaker<KVR_kvrSpeaker>},
     {kFormatHugin, "Hugin", &KVR_MakeSpeaker<KVR_huginSpeaker>}, {kFormatXmlbif, "XMLBIF 0.3", nullptr},
