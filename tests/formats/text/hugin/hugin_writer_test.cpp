@@ -37,8 +37,9 @@ int AddNode(KVR_network& net, int type, const char* id, std::vector<const char*>
             int y) {
     const int h = net.AddNode(type, id);
     KVR_node* node = net.GetNode(h);
-    if (!outcomes.empty())
+    if (!outcomes.empty()) {
         EXPECT_EQ(node->GetDefinition()->SetNumberOfOutcomes(Strings(outcomes)), 0) << id;
+    }
     KVR_rectangle& position = node->GetInfo()->GetScreenInfo().GetPosition();
     position.SetCenterX(x);
     position.SetCenterY(y);
