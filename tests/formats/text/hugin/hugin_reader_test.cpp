@@ -14,6 +14,7 @@
 #include "core/records/screen_info.h"
 #include "core/records/user_properties.h"
 #include "formats/format_table.h"
+#include "tests/support/golden.h"
 #include "tests/support/log_watch.h"
 #include "tests/support/model_path.h"
 #include "tests/support/network_queries.h"
@@ -249,6 +250,18 @@ TEST_F(HuginReader, OversizedTablesAndDeepNestingAreRefusedWithoutHarm) {
     const Names lines = watch.Lines();
     ASSERT_GE(lines.size(), 7u);
     EXPECT_EQ(lines[0], "-42 (line 11) : ERROR: Couldn't add arc from parent node (\"P2\")");
+}
+
+TEST_F(HuginReader, InputCutOffAnywhereEndsTheRead) {
+    // Cut inside every kind of statement, and then a string that the end of the file cuts off
+    // (after which the lexer reads nothing more): each read ends, none loops.
+    const std::string whole = ReadWhole(Fixture("formats/text/hugin/models/gui_saved.net"));
+    for (size_t cut = 0; cut < whole.size(); cut += 5) {
+        KVR_network net;
+        const std::string path = WriteScratch("cut.net", whole.substr(0, cut) + " \"open");
+        const int status = net.ReadFile(path.c_str(), kFormatHugin, nullptr);
+        EXPECT_TRUE(status == 0 || status == kSyntaxError) << cut << ": " << status;
+    }
 }
 
 }  // namespace

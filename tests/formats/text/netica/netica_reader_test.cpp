@@ -17,6 +17,7 @@
 #include "definitions/equation/equation.h"
 #include "formats/format_table.h"
 #include "formats/text/netica/netica_speaker.h"
+#include "tests/support/golden.h"
 #include "tests/support/log_watch.h"
 #include "tests/support/model_path.h"
 #include "tests/support/network_queries.h"
@@ -234,6 +235,18 @@ TEST_F(NeticaReader, StrayBytesAndOversizedTablesDoNotStopTheRead) {
         refused |= line == "-42 (line 5) : ERROR: Couldn't add arc from node [P2] to node [C]";
     EXPECT_TRUE(refused);
     EXPECT_NE(Node("D"), nullptr);
+}
+
+TEST_F(NeticaReader, InputCutOffAnywhereEndsTheRead) {
+    // Cut inside every kind of statement, and then a string that the end of the file cuts off
+    // (after which the lexer reads nothing more): each read ends, none loops.
+    const std::string whole = ReadWhole(Fixture("formats/text/netica/models/clinic_crlf.dne"));
+    for (size_t cut = 0; cut < whole.size(); cut += 5) {
+        KVR_network net;
+        const std::string path = WriteScratch("cut.dne", whole.substr(0, cut) + " \"open");
+        const int status = net.ReadFile(path.c_str(), kFormatNetica, nullptr);
+        EXPECT_TRUE(status == 0 || status == kSyntaxError) << cut << ": " << status;
+    }
 }
 
 struct Conversion {
