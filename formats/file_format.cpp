@@ -158,7 +158,13 @@ int KVR_fileFormat::ReadString(std::string& out) {
 int KVR_fileFormat::Peek() {
     if (!lexer_) return kOutOfRange;
     int status = lexer_->NextToken(token_);
-    return status == kNoMoreTokens || status == kOutOfRange ? status : kNoError;
+    // An unknown character is handed out as an illegal token, which matches nothing.
+    if (status == kNoError || status == kLexicalError) return kNoError;
+    // Input that cannot be read on (the end, a string cut off by it, an unreadable line)
+    // leaves the token of the last scan: it must not pass for the next one, or a loop that
+    // peeks for more items would take it again and again.
+    token_ = {KVR_lexicalAnalizer::kIllegal, "", 0};
+    return status;
 }
 
 int KVR_fileFormat::NextIsIdentifier() {

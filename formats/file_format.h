@@ -154,7 +154,8 @@ class KVR_fileFormat : public KVR_object {
     int ReadTextList(KVR_stringArray& list, int kind);
     // The key and "=" of a list field.
     int ReadListFieldStart(const char* key);
-    // Peeks; kNoMoreTokens at the end, 0 otherwise (other lexer errors are not passed on).
+    // Peeks: 0 with the next token (an illegal one at an unknown character), or the lexer's
+    // status when nothing more can be read (kNoMoreTokens at the end).
     int Peek();
     void WriteFieldStart(const char* name);
     // Whether text is short enough to read back; a longer one fails the output (see

@@ -7,9 +7,11 @@
 #include "core/base/status_codes.h"
 #include "formats/file_format.h"
 #include "formats/text/ergo/ergo_speaker.h"
+#include "formats/text/hugin/hugin_speaker.h"
 #include "formats/text/ki/ki_speaker.h"
 #include "formats/text/kvr/kvr_speaker.h"
 #include "formats/text/msbn/msbn_speaker.h"
+#include "formats/text/netica/netica_speaker.h"
 #include "formats/text/xmlbif/xmlbif_speaker.h"
 #include "formats/xml/xkvr/xkvr_speaker.h"
 
@@ -25,10 +27,10 @@ struct FormatEntry {
 // for example {kFormatKvr, "KVR", &KVR_MakeSpeaker<KVR_kvrSpeaker>}.
 const FormatEntry kBuiltInSpeakers[] = {
     {kFormatErgo, "Ergo", &KVR_MakeSpeaker<KVR_ergoSpeaker>},
-    {kFormatNetica, "Netica", nullptr},
+    {kFormatNetica, "Netica", &KVR_MakeSpeaker<KVR_neticaSpeaker>},
     {kFormatMsbn, "MSBN", &KVR_MakeSpeaker<KVR_microsoftSpeaker>},
     {kFormatKvr, "KVR", &KVR_MakeSpeaker<KVR_kvrSpeaker>},
-    {kFormatHugin, "Hugin", nullptr},
+    {kFormatHugin, "Hugin", &KVR_MakeSpeaker<KVR_huginSpeaker>},
     {kFormatXmlbif, "XMLBIF 0.3", &KVR_MakeSpeaker<KVR_xmlSpeaker>},
     {kFormatKi, "KI", &KVR_MakeSpeaker<KVR_kiSpeaker>},
     {kFormatXkvr, "XKVR", &KVR_MakeSpeaker<KVR_xkvrSpeaker>},

@@ -259,4 +259,11 @@ std::string FormatDoubleG(double x, int significantDigits) {
     return std::string(buffer, r.ptr);
 }
 
+int TruncateToInt(double x) {
+    if (std::isnan(x)) return 0;
+    if (x >= static_cast<double>(INT_MAX)) return INT_MAX;
+    if (x <= static_cast<double>(INT_MIN)) return INT_MIN;
+    return static_cast<int>(x);
+}
+
 }  // namespace vorne

@@ -51,6 +51,10 @@ size_t ReadDoublePrefix(const char* text, double& out);
 // range saturates at its end of the range.
 size_t ReadIntPrefix(const char* text, int& out);
 
+// x truncated toward zero as a file's coordinate or size: beyond the int range it saturates,
+// and NaN gives 0, where a plain conversion would be undefined.
+int TruncateToInt(double x);
+
 // x as printf's "%.*g" prints it in the C locale; non-finite values as "inf", "-inf", "nan" or
 // "-nan".
 std::string FormatDoubleG(double x, int significantDigits);

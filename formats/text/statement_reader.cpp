@@ -11,6 +11,9 @@ namespace {
 
 using Lex = KVR_lexicalAnalizer;
 
+// The character class that no token holds: control characters and every byte above 126.
+constexpr int kIllegalClass = 12;
+
 bool IsPunctuator(const KVR_token& token, char c) {
     return token.kind == Lex::kPunctuator && token.text && token.text[0] == c &&
            token.text[1] == '\0';
@@ -39,10 +42,12 @@ int StatementReader::SkipStatement() {
     if (!lexer_) return kOutOfRange;
     long long depth = 0;  // the input decides how deep: no recursion, no overflow
     while (true) {
-        if (int status = lexer_->NextToken(token_))
+        if (int status = lexer_->NextToken(token_)) {
+            if (Resumes(status)) continue;
             return KVR_lexicalAnalizer::ReportsOwnFailure(status)
                        ? status
                        : KVR_errorLog::Instance()->ReportError(status);
+        }
         if (IsPunctuator(token_, '{')) {
             ++depth;
         } else if (IsPunctuator(token_, '}')) {
@@ -71,10 +76,12 @@ int StatementReader::SkipPastClosingBrace() {
     if (!lexer_) return kOutOfRange;
     long long depth = 1;
     while (depth > 0) {
-        if (int status = lexer_->NextToken(token_))
+        if (int status = lexer_->NextToken(token_)) {
+            if (Resumes(status)) continue;
             return KVR_lexicalAnalizer::ReportsOwnFailure(status)
                        ? status
                        : KVR_errorLog::Instance()->ReportError(status);
+        }
         if (IsPunctuator(token_, '{')) ++depth;
         if (IsPunctuator(token_, '}')) --depth;
         lexer_->Consume();
@@ -86,8 +93,10 @@ int StatementReader::SkipToMatchingBrace(int depth) {
     if (!lexer_) return kOutOfRange;
     long long count = depth;
     while (true) {
-        if (int status = lexer_->NextToken(token_))
+        if (int status = lexer_->NextToken(token_)) {
+            if (Resumes(status)) continue;
             return KVR_errorLog::Instance()->ReportError(status);
+        }
         if (IsPunctuator(token_, '}')) {
             if (count <= 0) return kNoError;
             lexer_->Consume();
@@ -97,6 +106,32 @@ int StatementReader::SkipToMatchingBrace(int depth) {
         if (IsPunctuator(token_, '{')) ++count;
         lexer_->Consume();
     }
+}
+
+int StatementReader::IsBlockEnd() {
+    if (!stepsOverIllegal_ || !lexer_) return KVR_fileFormat::IsBlockEnd();
+    int status;
+    while ((status = lexer_->NextToken(token_)) != kNoError)
+        if (!Resumes(status)) return 1;
+    return IsPunctuator(token_, '}');
+}
+
+bool StatementReader::StepOverIllegalCharacter() {
+    // The lexer hands out the text scanned so far with the unknown character last; any other
+    // failure leaves the token as it was.
+    if (!lexer_ || token_.kind != KVR_lexicalAnalizer::kIllegal || !token_.text ||
+        token_.length <= 0 || lexer_->LastScanStatus() != kLexicalError)
+        return false;
+    const char c = token_.text[token_.length - 1];
+    token_ = {0, "", 0};
+    // What was scanned before the character ("ab" of "ab<c>", "==" of "===") is dropped, which
+    // leaves the scan in front of the character itself.
+    lexer_->Consume();
+    if (KVR_lexicalAnalizer::CharClass(static_cast<unsigned char>(c)) != kIllegalClass)
+        return true;  // a character that ends some tokens and starts others: read on from it
+    if (lexer_->GetBlanks().find(c) != std::string::npos) return true;
+    const char blank[2] = {c, '\0'};
+    return lexer_->AppendBlanks(blank) == kNoError;
 }
 
 int StatementReader::ReadColonField(const char* name, int valueKind) {

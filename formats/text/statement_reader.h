@@ -54,6 +54,28 @@ class StatementReader : public KVR_fileFormat {
     // one skipped (SkipBlock) to its ';'. Answers 0: a block fails only in its opening.
     template <class Statement>
     int ReadStatements(Statement statement);
+
+    // With stepping on, IsBlockEnd and the skips above pass over a character that no token may
+    // hold (the lexer stops in front of it and would meet it again on every call) as if it
+    // were a blank, so that the read goes on behind it.
+    int IsBlockEnd() override;
+
+  protected:
+    // For the formats whose files come from many tools (Hugin, Netica): a stray byte is
+    // recovered from like any other fault of a statement. The other readers answer -126.
+    void StepOverIllegalCharacters() { stepsOverIllegal_ = true; }
+    // After a scan that answered kLexicalError at an unknown character: drops the part of a
+    // token scanned before it and makes the character a blank from now on. False when the
+    // failure was of another kind (a token too long), which no step gets past.
+    bool StepOverIllegalCharacter();
+
+  private:
+    // A failure of the lexer that stepping resolves: the caller scans again.
+    bool Resumes(int status) {
+        return stepsOverIllegal_ && status == kLexicalError && StepOverIllegalCharacter();
+    }
+
+    bool stepsOverIllegal_ = false;
 };
 
 // How a table compares the next token with its keywords.
