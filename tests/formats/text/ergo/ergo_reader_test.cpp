@@ -18,34 +18,17 @@
 #include "formats/format_table.h"
 #include "tests/support/log_watch.h"
 #include "tests/support/model_path.h"
+#include "tests/support/network_queries.h"
 #include "tests/support/scratch_file.h"
+
+using vorne_test::OutcomesOf;
+using vorne_test::ParentsOf;
+using vorne_test::TableOf;
 
 namespace {
 
-std::vector<double> Table(KVR_network& net, const char* id) {
-    KVR_Dmatrix* m = nullptr;
-    std::vector<double> out;
-    KVR_node* node = net.GetNode(net.FindNode(id));
-    if (!node || node->GetDefinition()->GetDefinitionMatrix(&m) || !m) return out;
-    for (int i = 0; i < m->GetNumberOfItems(); ++i) out.push_back(m->GetItems()[i]);
-    return out;
-}
 
-std::vector<std::string> Outcomes(KVR_network& net, const char* id) {
-    std::vector<std::string> out;
-    KVR_node* node = net.GetNode(net.FindNode(id));
-    KVR_idArray* names = node ? node->GetDefinition()->GetOutcomesNames() : nullptr;
-    for (int i = 0; names && i < names->NumItems(); ++i) out.push_back((*names)[i]);
-    return out;
-}
 
-std::vector<std::string> ParentIds(KVR_network& net, const char* id) {
-    std::vector<std::string> out;
-    const KVR_intArray* parents = net.GetParents(net.FindNode(id));
-    for (int i = 0; parents && i < parents->NumItems(); ++i)
-        out.push_back(net.GetNode((*parents)[i])->GetId());
-    return out;
-}
 
 // Every message logged from the watch on, without the line prefix.
 std::vector<std::string> Messages(const LogWatch& watch) {
@@ -73,12 +56,12 @@ TEST(ErgoReader, ZeroBasedFileWithPaddedHeadersLoads) {
         0);
     EXPECT_TRUE(watch.Lines().empty());
     ASSERT_EQ(net.GetNumberOfNodes(), 3);
-    EXPECT_EQ(ParentIds(net, "Sprinkler"), std::vector<std::string>({"Rain"}));
-    EXPECT_EQ(ParentIds(net, "Grass_wet"), std::vector<std::string>({"Rain", "Sprinkler"}));
-    EXPECT_EQ(Outcomes(net, "Rain"), std::vector<std::string>({"no", "yes"}));
-    EXPECT_EQ(Outcomes(net, "Grass_wet"), std::vector<std::string>({"x0", "x1", "x2"}));
-    ExpectTable(Table(net, "Sprinkler"), {0.9, 0.1, 0.2, 0.8});
-    ExpectTable(Table(net, "Grass_wet"),
+    EXPECT_EQ(ParentsOf(net, "Sprinkler"), std::vector<std::string>({"Rain"}));
+    EXPECT_EQ(ParentsOf(net, "Grass_wet"), std::vector<std::string>({"Rain", "Sprinkler"}));
+    EXPECT_EQ(OutcomesOf(net, "Rain"), std::vector<std::string>({"no", "yes"}));
+    EXPECT_EQ(OutcomesOf(net, "Grass_wet"), std::vector<std::string>({"x0", "x1", "x2"}));
+    ExpectTable(TableOf(net, "Sprinkler"), {0.9, 0.1, 0.2, 0.8});
+    ExpectTable(TableOf(net, "Grass_wet"),
                 {0.5, 0.3, 0.2, 0.4, 0.4, 0.2, 0.1, 0.6, 0.3, 0.0, 0.1, 0.9});
     KVR_node* wet = net.GetNode(net.FindNode("Grass_wet"));
     EXPECT_EQ(wet->GetType(), kTypeCpt);
@@ -102,14 +85,14 @@ TEST(ErgoReader, DamagedFileLogsEachFaultAndReadsOn) {
                                    "-2 ERROR: [A] Duplicated Identifier",
                                }));
     ASSERT_EQ(net.GetNumberOfNodes(), 3);
-    EXPECT_EQ(Outcomes(net, "B"), std::vector<std::string>({"a", "b"}));
+    EXPECT_EQ(OutcomesOf(net, "B"), std::vector<std::string>({"a", "b"}));
     // The third node keeps its default identifier but takes the name it was given.
     const int third = net.FindNode("Node2");
     ASSERT_GE(third, 0);
     EXPECT_STREQ(net.GetNode(third)->Header()->GetName(), "A");
-    EXPECT_EQ(ParentIds(net, "Node2"), std::vector<std::string>({"A"}));
-    ExpectTable(Table(net, "Node2"), {0.6, 0.4, 0.3, 0.7});
-    ExpectTable(Table(net, "A"), {0.5, 0.5});
+    EXPECT_EQ(ParentsOf(net, "Node2"), std::vector<std::string>({"A"}));
+    ExpectTable(TableOf(net, "Node2"), {0.6, 0.4, 0.3, 0.7});
+    ExpectTable(TableOf(net, "A"), {0.5, 0.5});
 }
 
 struct TextCase {
@@ -183,7 +166,7 @@ TEST(ErgoReader, ProbabilitiesPrefixSelectsTheSection) {
     KVR_network net;
     std::string path = WriteScratch("prob.erg", "1\n2\n0\n/ * Prob * /\n2\n0.25 0.75\n");
     ASSERT_EQ(net.ReadFile(path.c_str(), 0, nullptr), 0);
-    ExpectTable(Table(net, "Node0"), {0.25, 0.75});
+    ExpectTable(TableOf(net, "Node0"), {0.25, 0.75});
 }
 
 // A size of 0 gives noisy-MAX parameters as cumulative numbers: the k-th number is the chance
@@ -211,8 +194,8 @@ TEST(ErgoReader, NoisyNodesReadCumulativeRowsAndReversedLabels) {
     ASSERT_NE(strengths, nullptr);
     EXPECT_EQ((*strengths)[0], 1);
     EXPECT_EQ((*strengths)[1], 0);
-    EXPECT_EQ(Outcomes(net, "Effect"), std::vector<std::string>({"much", "some", "none"}));
-    EXPECT_EQ(Outcomes(net, "Cause"), std::vector<std::string>({"off", "on"}));
+    EXPECT_EQ(OutcomesOf(net, "Effect"), std::vector<std::string>({"much", "some", "none"}));
+    EXPECT_EQ(OutcomesOf(net, "Cause"), std::vector<std::string>({"off", "on"}));
 }
 
 TEST(ErgoReader, BinaryNoisyNodeTakesItsLeak) {

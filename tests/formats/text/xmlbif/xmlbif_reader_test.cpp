@@ -16,34 +16,17 @@
 #include "formats/format_table.h"
 #include "tests/support/log_watch.h"
 #include "tests/support/model_path.h"
+#include "tests/support/network_queries.h"
 #include "tests/support/scratch_file.h"
+
+using vorne_test::OutcomesOf;
+using vorne_test::ParentsOf;
+using vorne_test::TableOf;
 
 namespace {
 
-std::vector<double> Table(KVR_network& net, const char* id) {
-    KVR_Dmatrix* m = nullptr;
-    std::vector<double> out;
-    KVR_node* node = net.GetNode(net.FindNode(id));
-    if (!node || node->GetDefinition()->GetDefinitionMatrix(&m) || !m) return out;
-    for (int i = 0; i < m->GetNumberOfItems(); ++i) out.push_back(m->GetItems()[i]);
-    return out;
-}
 
-std::vector<std::string> Outcomes(KVR_network& net, const char* id) {
-    std::vector<std::string> out;
-    KVR_node* node = net.GetNode(net.FindNode(id));
-    KVR_idArray* names = node ? node->GetDefinition()->GetOutcomesNames() : nullptr;
-    for (int i = 0; names && i < names->NumItems(); ++i) out.push_back((*names)[i]);
-    return out;
-}
 
-std::vector<std::string> ParentIds(KVR_network& net, const char* id) {
-    std::vector<std::string> out;
-    const KVR_intArray* parents = net.GetParents(net.FindNode(id));
-    for (int i = 0; parents && i < parents->NumItems(); ++i)
-        out.push_back(net.GetNode((*parents)[i])->GetId());
-    return out;
-}
 
 // Every message from the watch on, the "(line n) : " prefix dropped.
 std::vector<std::string> Messages(const LogWatch& watch) {
@@ -79,21 +62,21 @@ TEST(XmlbifReader, FileOfAnotherToolLoads) {
     KVR_node* bulb = net.GetNode(net.FindNode("bulb_s____fuse"));
     ASSERT_NE(bulb, nullptr);
     EXPECT_STREQ(bulb->Header()->GetName(), "bulb(s) & fuse");
-    EXPECT_EQ(Outcomes(net, "bulb_s____fuse"),
+    EXPECT_EQ(OutcomesOf(net, "bulb_s____fuse"),
               std::vector<std::string>({"ok", "x20_MG_L", "broken"}));
-    EXPECT_EQ(Outcomes(net, "power_on"), std::vector<std::string>({"x0", "x1"}));
+    EXPECT_EQ(OutcomesOf(net, "power_on"), std::vector<std::string>({"x0", "x1"}));
     EXPECT_EQ(net.GetNode(net.FindNode("power_on"))->GetType(), kTypeCpt);
     EXPECT_EQ(net.GetNode(net.FindNode("switch"))->GetType(), kTypeList);
     EXPECT_EQ(net.GetNode(net.FindNode("comfort"))->GetType(), kTypeTable);
-    EXPECT_EQ(Outcomes(net, "switch"), std::vector<std::string>({"up", "down"}));
+    EXPECT_EQ(OutcomesOf(net, "switch"), std::vector<std::string>({"up", "down"}));
 
-    EXPECT_EQ(ParentIds(net, "light_on"), std::vector<std::string>({"power_on", "bulb_s____fuse"}));
-    EXPECT_EQ(ParentIds(net, "comfort"), std::vector<std::string>({"light_on", "switch"}));
-    ExpectTable(Table(net, "power_on"), {0.95, 0.05});
-    ExpectTable(Table(net, "bulb_s____fuse"), {0.9, 0.08, 0.02});
-    ExpectTable(Table(net, "light_on"),
+    EXPECT_EQ(ParentsOf(net, "light_on"), std::vector<std::string>({"power_on", "bulb_s____fuse"}));
+    EXPECT_EQ(ParentsOf(net, "comfort"), std::vector<std::string>({"light_on", "switch"}));
+    ExpectTable(TableOf(net, "power_on"), {0.95, 0.05});
+    ExpectTable(TableOf(net, "bulb_s____fuse"), {0.9, 0.08, 0.02});
+    ExpectTable(TableOf(net, "light_on"),
                 {0.01, 0.99, 0.01, 0.99, 0.01, 0.99, 0.99, 0.01, 0.5, 0.5, 0.001, 0.999});
-    ExpectTable(Table(net, "comfort"), {10, -5, 2, 0});
+    ExpectTable(TableOf(net, "comfort"), {10, -5, 2, 0});
 }
 
 TEST(XmlbifReader, DamagedFileLogsEachFaultAndReadsOn) {
@@ -116,13 +99,13 @@ TEST(XmlbifReader, DamagedFileLogsEachFaultAndReadsOn) {
     };
     EXPECT_EQ(Messages(watch), expected);
     ASSERT_EQ(net.GetNumberOfNodes(), 5);
-    EXPECT_EQ(Outcomes(net, "A"), std::vector<std::string>({"yes", "yes0"}));
-    EXPECT_EQ(ParentIds(net, "A"), std::vector<std::string>({"a_b"}));
-    ExpectTable(Table(net, "a_b"), {0.25, 0.75});
+    EXPECT_EQ(OutcomesOf(net, "A"), std::vector<std::string>({"yes", "yes0"}));
+    EXPECT_EQ(ParentsOf(net, "A"), std::vector<std::string>({"a_b"}));
+    ExpectTable(TableOf(net, "a_b"), {0.25, 0.75});
     // The node whose NAME failed keeps its default identifier and reads its later children.
     ASSERT_GE(net.FindNode("Node2"), 0);
     ASSERT_GE(net.FindNode("Node4"), 0);
-    EXPECT_EQ(Outcomes(net, "Node4"), std::vector<std::string>({"c1", "c2"}));
+    EXPECT_EQ(OutcomesOf(net, "Node4"), std::vector<std::string>({"c1", "c2"}));
 }
 
 struct TextCase {
@@ -261,7 +244,7 @@ TEST(XmlbifReader, DuplicateOutcomesAreNumbered) {
         Bif("<VARIABLE TYPE=\"nature\"><NAME>X</NAME><OUTCOME>yes</OUTCOME><OUTCOME>yes</OUTCOME>"
             "<OUTCOME> dog out </OUTCOME></VARIABLE>\n"));
     ASSERT_EQ(net.ReadFile(path.c_str(), 0, nullptr), 0);
-    EXPECT_EQ(Outcomes(net, "X"), std::vector<std::string>({"yes", "yes0", "dog_out"}));
+    EXPECT_EQ(OutcomesOf(net, "X"), std::vector<std::string>({"yes", "yes0", "dog_out"}));
 }
 
 // A parent named by identifier when no VARIABLE gave that name; a FOR that names no node adds
@@ -278,9 +261,9 @@ TEST(XmlbifReader, DefinitionsFindNodesByNameThenIdentifier) {
     LogWatch watch;
     ASSERT_EQ(net.ReadFile(path.c_str(), 0, nullptr), 0);
     EXPECT_TRUE(watch.Lines().empty());
-    EXPECT_EQ(ParentIds(net, "wet"), std::vector<std::string>({"rain_fall"}));
-    EXPECT_TRUE(ParentIds(net, "rain_fall").empty());
-    ExpectTable(Table(net, "wet"), {0.1, 0.9, 0.8, 0.2});
+    EXPECT_EQ(ParentsOf(net, "wet"), std::vector<std::string>({"rain_fall"}));
+    EXPECT_TRUE(ParentsOf(net, "rain_fall").empty());
+    ExpectTable(TableOf(net, "wet"), {0.1, 0.9, 0.8, 0.2});
 }
 
 }  // namespace

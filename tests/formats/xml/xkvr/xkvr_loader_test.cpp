@@ -29,7 +29,12 @@
 #include "expressions/expression.h"
 #include "formats/format_table.h"
 #include "tests/support/log_watch.h"
+#include "tests/support/network_queries.h"
 #include "tests/support/scratch_file.h"
+
+using vorne_test::OutcomesOf;
+using vorne_test::ParentsOf;
+using vorne_test::TableOf;
 
 namespace {
 
@@ -51,12 +56,6 @@ KVR_nodeDefinition& Definition(KVR_network& net, const char* id) {
     return *net.GetNode(net.FindNode(id))->GetDefinition();
 }
 
-std::vector<std::string> Outcomes(KVR_network& net, const char* id) {
-    std::vector<std::string> names;
-    KVR_idArray* ids = Definition(net, id).GetOutcomesNames();
-    for (int i = 0; ids && i < ids->NumItems(); ++i) names.push_back((*ids)[i]);
-    return names;
-}
 
 std::vector<double> Items(KVR_network& net, const char* id) {
     KVR_doubleArray* items = nullptr;
@@ -171,7 +170,7 @@ std::vector<Row> SuccessRows() {
              EXPECT_EQ(Values(cpt.GetDimensionParents()), (std::vector<int>{a, b}));
              EXPECT_EQ(Items(net, "C"), (std::vector<double>{0.1, 0.9, 0.2, 0.8, 0.3, 0.7, 0.4, 0.6,
                                                              0.5, 0.5, 0.6, 0.4}));
-             EXPECT_EQ(Outcomes(net, "C"), (std::vector<std::string>{"yes", "no"}));
+             EXPECT_EQ(OutcomesOf(net, "C"), (std::vector<std::string>{"yes", "no"}));
              EXPECT_TRUE(net.IsTarget(c));
              KVR_extraDefinition* extra = net.GetNode(c)->GetExtraDefinition();
              EXPECT_EQ(extra->troubleType, 1);
@@ -194,7 +193,7 @@ std::vector<Row> SuccessRows() {
          kNoError,
          {},
          [](KVR_network& net) {
-             EXPECT_EQ(Outcomes(net, "D"), (std::vector<std::string>{"s", "m", "l"}));
+             EXPECT_EQ(OutcomesOf(net, "D"), (std::vector<std::string>{"s", "m", "l"}));
              KVR_extraDefinition* e = net.GetNode(net.FindNode("E"))->GetExtraDefinition();
              EXPECT_EQ(e->IsFaultState(0), 0);
              EXPECT_EQ(e->IsFaultState(1), 0);
@@ -430,7 +429,7 @@ std::vector<Row> SuccessRows() {
          kNoError,
          {},
          [](KVR_network& net) {
-             EXPECT_EQ(Outcomes(net, "A"), (std::vector<std::string>{"a0", "a1"}));
+             EXPECT_EQ(OutcomesOf(net, "A"), (std::vector<std::string>{"a0", "a1"}));
          },
          "qkvr"},
     };
