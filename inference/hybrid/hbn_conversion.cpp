@@ -1,4 +1,4 @@
-#include "inference/continuous/hbn_conversion.h"
+#include "inference/hybrid/hbn_conversion.h"
 
 #include "core/base/status_codes.h"
 
