@@ -73,7 +73,8 @@ class KVR_discreteMessage : public KVR_hybridMessage {
     int Sample() override;
     // The first sample clears the uniform flag and keeps the probabilities as they are: a
     // message built uniform keeps its start in the estimate as one unit of weight. A state
-    // outside 0 .. n-1 adds nothing.
+    // outside 0 .. n-1 adds nothing (-2); a NaN weight is dropped, so that one failed draw
+    // cannot spoil the estimate.
     int AddStateSample(int state, double weight) override;
     int AddSample(double weight) override;
     double ProbabilityOfCurrent() override;
@@ -111,6 +112,7 @@ class KVR_continuousMessage : public KVR_hybridMessage {
     int CopyDensity(const KVR_gaussianMixture& mixture) override;
     int SampleValue(double* out) override;
     int Sample() override;
+    // A NaN value or weight is dropped, as the fit could not use it.
     int AddValueSample(double value, double weight) override;
     int AddSample(double weight) override;
     double ProbabilityOfCurrent() override;
