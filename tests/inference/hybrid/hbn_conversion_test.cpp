@@ -393,6 +393,9 @@ TEST_F(HbnRunTest, AFailingRunInvalidatesTheSource) {
 TEST_F(HbnConversionTest, EvidenceOnADependentNodeGetsWeightedSamples) {
     int x = Equation("x", "x = 3");
     int y = Equation("y", "y = x + Normal(0, 1)");
+    // The sampler keeps to the nodes' ranges, which the copy takes over.
+    Eq(x)->SetBounds(-10.0, 10.0);
+    Eq(y)->SetBounds(-10.0, 10.0);
     ASSERT_EQ(0, Value(y)->SetContinuousEvidence(4.2));
     net.SetNumSamples(20000);
     LogWatch log;
@@ -400,7 +403,8 @@ TEST_F(HbnConversionTest, EvidenceOnADependentNodeGetsWeightedSamples) {
     EXPECT_TRUE(log.Lines().empty());
     ASSERT_TRUE(Valid(x));
     EXPECT_EQ(1000u, Value(x)->GetSamples().size());
-    EXPECT_EQ(3.0, Mean(x));
+    for (const KVR_weightedValue& sample : Value(x)->GetSamples()) EXPECT_EQ(3.0, sample.value);
+    EXPECT_NEAR(3.0, Mean(x), 1e-9);
     double v = 0.0;
     Value(y)->GetValue(&v);
     EXPECT_EQ(4.2, v);
