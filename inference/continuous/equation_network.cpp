@@ -13,7 +13,7 @@
 #include "expressions/equation_sides.h"
 #include "expressions/expression.h"
 #include "inference/continuous/discretized.h"
-#include "inference/continuous/hbn_conversion.h"
+#include "inference/hybrid/hbn_conversion.h"
 
 namespace vorne {
 

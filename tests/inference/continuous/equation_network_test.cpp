@@ -130,7 +130,7 @@ TEST_F(EquationNetworkTest, RoutesAndTypeChecks) {
              t.Coupled("s", {}, "s = 2");
          },
          1, kWrongNodeType, {"-51 At least one node with discretization intervals is required."}},
-        // The HBN conversion is not available: it answers -51 and writes nothing.
+        // The HBN conversion takes equation nodes only.
         {"evidence on a node with parents",
          [](EquationNet& t) {
              t.Equation("x", "x = 1");
@@ -138,7 +138,7 @@ TEST_F(EquationNetworkTest, RoutesAndTypeChecks) {
              t.Value(y)->SetContinuousEvidence(3.0);
              t.net.AddNode(kTypeCpt, "c");
          },
-         0, kWrongNodeType, {}},
+         0, kOutOfRange, {"-2 Conversion to HBN failed for node c"}},
         {"evidence on a node with parents, discretize on",
          [](EquationNet& t) {
              int x = t.Equation("x", "x = 0.5");
