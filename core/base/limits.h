@@ -129,4 +129,14 @@ constexpr int kDenseAdjacencyLimit = 2048;
 // wander. The Jacobian of a component is held whole, so it counts against kMaxTableCells.
 constexpr int kMaxNewtonIterations = 1000000;
 
+// Hybrid sampling. A draw that must fall inside a node's bounds tries this often and then
+// weighs its sample 0, since a model may give a distribution whose mass lies outside them.
+// A run draws samples until it has numsamples of weight other than 0 (and NaN), so evidence
+// that no sample can meet would keep it forever: it gives up after kHybridAttemptsPerSample
+// attempts per sample asked for, but never before kHybridMinAttempts, so that a small run on
+// unlikely but possible evidence still gets its chance.
+constexpr int kMaxBoundedDraws = 1000;
+constexpr long long kHybridAttemptsPerSample = 100;
+constexpr long long kHybridMinAttempts = 10000;
+
 }  // namespace vorne

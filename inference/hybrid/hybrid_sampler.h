@@ -88,16 +88,23 @@ class KVR_hybridSampler {
     int GetFittingMethod() const { return fittingMethod_; }
 
   private:
-    // Builds the sample nodes, then their neighbour lists and coordinate pointers.
+    // Builds a sample node for every node in the order of the passes, then their neighbour
+    // lists and coordinate pointers; false (logged) when some node cannot be sampled.
     bool BuildNodes();
-    // The solved form of the fixed equation node for parent p evaluated at its current
-    // value; false when the element or the form is missing.
-    bool EvaluateSolvedForm(KVR_hybridSampleNode& fixed, int p, double* out) const;
-    // The solved parent of a fixed equation node: among the unfixed parents a continuous
-    // one that is no equation node, then any continuous one, then the last; never one
-    // already solved for another fixed child. -2 for none.
-    int ChooseSolvedParent(const KVR_hybridSampleNode& node) const;
+    // Appends the handles that have sample nodes, discrete ones first, then continuous ones;
+    // outcomes gets the outcome count of each discrete one. Answers the discrete count.
+    int SplitByKind(const KVR_intArray& handles, std::vector<int>& out,
+                    std::vector<int>& outcomes) const;
+    // The node's equations solved for each of its continuous parents, in every element.
     void PrepareSolvedForms(KVR_hybridSampleNode& node);
+    // The solved parent of an equation node in the chain of the fixed node at position:
+    // among the unfixed continuous parents not solved yet, one that is no equation node
+    // before one that is, the last in parent order first. A parent whose other children
+    // come before position in the passes is passed over, since they would read its value
+    // before it is set. -2 for none.
+    int ChooseSolvedParent(const KVR_hybridSampleNode& node, int position) const;
+    bool ChildrenComeAfter(const KVR_hybridSampleNode& parent, int except, int position) const;
+    // Every parent but except (a handle, or -2 for none) is fixed.
     bool AllParentsFixedBut(const KVR_hybridSampleNode& node, int except) const;
     // The sampling loop shared by the three runs: draws until numsamples useful samples or
     // the attempt bound; kNoUsefulSamples when the bound was hit.
@@ -108,7 +115,11 @@ class KVR_hybridSampler {
     std::vector<std::unique_ptr<KVR_hybridSampleNode>> nodes_;
     NetworkView* view_;
     std::vector<int> order_;
+    // The position of each handle in order_, -1 for none.
+    std::vector<int> position_;
     std::vector<int> evidence_;
+    // Nodes the evidence-ancestor walk has passed, over all evidence.
+    std::vector<char> walked_;
     int flags_ = 0;
     int messagePoints_ = 250;
     int innerSamples_ = 12;
