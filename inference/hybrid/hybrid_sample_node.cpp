@@ -142,6 +142,15 @@ KVR_Helement* KVR_hybridSampleNode::CurrentElement() const {
     return element;
 }
 
+KVR_Helement* KVR_hybridSampleNode::ImportanceElement() const {
+    if (!importanceTable ||
+        importanceTable->GetDimensions().NumItems() != static_cast<int>(coordinates_.size()))
+        return nullptr;
+    KVR_Helement* element = nullptr;
+    importanceTable->GetElementAt(coordinates_.data(), &element);
+    return element;
+}
+
 void KVR_hybridSampleNode::SetNeighbours(std::vector<int> parents, std::vector<int> parentOutcomes,
                                          int numDiscreteParents, std::vector<int> children,
                                          std::vector<int> childOutcomes, int numDiscreteChildren) {
@@ -278,8 +287,7 @@ double KVR_discreteSampleNode::DrawWeighted() {
     KVR_Helement* element = CurrentElement();
     SetParentValues(element);
     if (importanceTable) {
-        KVR_Helement* proposal = nullptr;
-        importanceTable->GetElementAt(GetCoordinates(), &proposal);
+        KVR_Helement* proposal = ImportanceElement();
         int s = proposal ? proposal->SampleState() : -1;
         double q = IsValidState(s) ? proposal->Probability(s) : 0.0;
         if (!(q > 0.0)) return 0.0;
@@ -416,9 +424,7 @@ double KVR_continuousSampleNode::DrawWeighted() {
     if (!element) return 0.0;
     SetParentValues(element);
     if (importanceTable) {
-        KVR_Helement* proposal = nullptr;
-        importanceTable->GetElementAt(GetCoordinates(), &proposal);
-        auto* distribution = dynamic_cast<KVR_distributionElement*>(proposal);
+        auto* distribution = dynamic_cast<KVR_distributionElement*>(ImportanceElement());
         if (!distribution) return 0.0;
         const KVR_gaussianMixture& mixture = distribution->GetMixture();
         double weight = 0.0;

@@ -82,6 +82,8 @@ class KVR_hybridSampleNode {
     // The element of the node's hybrid definition for the current states of its discrete
     // parents, or null (no hybrid definition, or a configuration outside its table).
     KVR_Helement* CurrentElement() const;
+    // The importance table's element for the same configuration, or null.
+    KVR_Helement* ImportanceElement() const;
 
     // ---- message passing (defined in message_passing.cpp) ----
     // Sizes the four message vectors to the child and parent counts and empties every slot.

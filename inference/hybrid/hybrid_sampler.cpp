@@ -8,6 +8,8 @@
 #include "core/base/limits.h"
 #include "core/base/status_codes.h"
 #include "core/network/network.h"
+#include "core/node/node.h"
+#include "core/values/val_continuous.h"
 #include "definitions/hybrid/helement.h"
 #include "expressions/equation_sides.h"
 #include "expressions/expression.h"
@@ -66,8 +68,12 @@ KVR_hybridSampler::KVR_hybridSampler(NetworkView* view) : view_(view) {
     view_->GetEvidenceNodes(evidence);
     // The evidence in the order of every pass: which node a fixed equation solves, and what
     // propagation fixes first, then do not hang on handle numbers.
+    std::vector<char> observed(nodes_.size(), 0);
+    for (int i = 0; i < evidence.NumItems(); ++i)
+        if (evidence[i] >= 0 && evidence[i] < GetNumberOfNodes())
+            observed[static_cast<size_t>(evidence[i])] = 1;
     for (int h : order_)
-        if (nodes_[static_cast<size_t>(h)]->IsFixed() && evidence.IsInList(h))
+        if (observed[static_cast<size_t>(h)] && nodes_[static_cast<size_t>(h)]->IsFixed())
             evidence_.push_back(h);
 
     walked_.assign(nodes_.size(), 0);
@@ -423,9 +429,21 @@ int KVR_hybridSampler::RunWithMessages(bool restrict) {
 
 namespace {
 
+// The values the last run fixed through equations are derived, not observed: each run
+// derives them again from the evidence as it stands, so that a changed observation does not
+// meet the old value's propagation as evidence of its own.
+void StartHybridRun(KVR_network& network) {
+    for (int h = network.GetFirstNode(); h >= 0; h = network.GetNextNode(h)) {
+        auto* value = dynamic_cast<KVR_valcontinuous*>(network.GetNode(h)->GetValue());
+        if (value && (value->GetValueFlags() & KVR_nodeValue::kPropagatedEvidence))
+            value->ClearPropagatedEvidence();
+    }
+    network.InvalidateValues();
+}
+
 template <class RunOf>
 int DriveHybridSampler(KVR_network& network, RunOf run) {
-    network.InvalidateValues();
+    StartHybridRun(network);
     NetworkView view(&network);
     KVR_hybridSampler sampler(&view);
     return run(sampler) < 0 ? vorne::ReportNoUsefulSamples() : kNoError;
@@ -442,7 +460,7 @@ int RunHybridSampling14(KVR_network& network) {
 }
 
 int RunHybridSampling15(KVR_network& network) {
-    network.InvalidateValues();
+    StartHybridRun(network);
     NetworkView view(&network);
     KVR_hybridSampler sampler(&view);
     sampler.PassMessages();

@@ -83,6 +83,11 @@ TEST_F(HybridSamplerTest, EquationEvidenceFixesTheParentAsPropagatedEvidence) {
     Moments mw = WeightedMoments(w);
     EXPECT_NEAR(0.75, mw.mean, 0.04);
     EXPECT_NEAR(0.5, mw.variance, 0.05);
+
+    // A new observation is propagated afresh, not met by the last run's value.
+    Observe(y, 5.0);
+    ASSERT_EQ(0, RunCode(14, 100));
+    EXPECT_EQ(2.5, Continuous(x)->GetEvidenceValue());
 }
 
 // y = x + e observed at 4 with x the constant equation 3: e is the parent to invert (a plain
