@@ -213,7 +213,8 @@ void SendSampledLambda(Node& node, Weigh weigh) {
         edge.parent->MarkNeighbours(node.GetHandle(), false);
         for (int point = 0; point < sampler.GetMessagePoints(); ++point) {
             edge.current->Sample();
-            double proposal = edge.current->IsUniform() ? 1.0 : edge.current->ProbabilityOfCurrent();
+            double proposal =
+                edge.current->IsUniform() ? 1.0 : edge.current->ProbabilityOfCurrent();
             if (!(proposal > 0.0)) continue;
             double sum = 0.0;
             for (int draw = 0; draw < inner; ++draw) {
@@ -243,8 +244,8 @@ std::vector<PiEdge> MarkedPiEdges(Node& node) {
         int j = child ? child->ParentPosition(node.GetHandle()) : -1;
         if (j < 0 || !child->parentWorkMessages[static_cast<size_t>(j)]) continue;
         child->MarkNeighbours(node.GetHandle(), true);
-        edges.push_back({child->parentWorkMessages[static_cast<size_t>(j)].get(),
-                         node.childMessages[c].get()});
+        edges.push_back(
+            {child->parentWorkMessages[static_cast<size_t>(j)].get(), node.childMessages[c].get()});
     }
     return edges;
 }
@@ -280,7 +281,8 @@ bool HandPrior(Node& node, Message& target) {
         if (!message) return false;
         KVR_discreteSampleNode& d = AsDiscrete(node);
         std::vector<double>& p = message->GetProbabilities();
-        for (size_t s = 0; s < p.size(); ++s) p[s] = d.StateProbability(element, static_cast<int>(s));
+        for (size_t s = 0; s < p.size(); ++s)
+            p[s] = d.StateProbability(element, static_cast<int>(s));
     }
     target.SetFlag(Message::kUniform, false);
     target.SetFlag(Message::kDirty, false);
@@ -295,6 +297,7 @@ void SendSampledPi(Node& node, bool deterministic) {
     if (!AnyMark(node.childMarks)) return;
     const KVR_hybridSampler& sampler = *node.GetOwner();
     std::vector<PiEdge> edges = MarkedPiEdges(node);
+    if (edges.empty()) return;
     if (!deterministic && node.GetNumberOfParents() == 0 &&
         (node.GetNumberOfChildren() == 1 || !node.ownMessage || node.ownMessage->IsUniform())) {
         // With no parents and no other child's evidence, the π is the prior itself.
@@ -420,8 +423,8 @@ void KVR_hybridSampleNode::MarkNeighbours(int from, bool fromParent) {
     // Under restricted scheduling a π goes only where evidence lies below, unless sampling
     // does not follow.
     auto wantsPi = [&](int h) {
-        return !fixed(h) && (!restricted || !sampling ||
-                             owner_->GetNode(h)->HasFlag(kEvidenceAncestor));
+        return !fixed(h) &&
+               (!restricted || !sampling || owner_->GetNode(h)->HasFlag(kEvidenceAncestor));
     };
     if (!fromParent) {
         for (size_t i = 0; i < parents_.size(); ++i)
@@ -532,7 +535,8 @@ void KVR_discreteSampleNode::ComputeLocalDistribution() {
         KVR_Helement* element = BoundElement(*this);
         const bool useOwn = ownMessage && !ownMessage->IsUniform();
         for (int s = 0; s < numOutcomes_; ++s)
-            weights_[s] = StateProbability(element, s) * (useOwn ? ownMessage->Probability(s) : 1.0);
+            weights_[s] =
+                StateProbability(element, s) * (useOwn ? ownMessage->Probability(s) : 1.0);
         return;
     }
     const int n = GetView()->GetNumberOfSamples();
@@ -606,7 +610,9 @@ void KVR_continuousSampleNode::BuildImportanceTable() {
             !std::isfinite(vc))
             return;
         KVR_gaussianMixture& p = e->GetMixture();
-        p = KVR_gaussianMixture(lowerBound_, upperBound_, own.count, 0.001, 10.0);
+        p = KVR_gaussianMixture(lowerBound_, upperBound_, own.count,
+                                GetOwner()->GetMixtureParameter1(),
+                                GetOwner()->GetMixtureParameter2());
         p.low = lowerBound_;
         p.high = upperBound_;
         double sum = 0.0;
@@ -616,7 +622,8 @@ void KVR_continuousSampleNode::BuildImportanceTable() {
             if (c.weight < kNegligibleImportance || !(c.variance > 0.0)) continue;
             double v = 1.0 / (1.0 / c.variance + 1.0 / vc);
             double m = (mc / vc + c.mean / c.variance) * v;
-            double scale = c.weight * NormalDensity(mc, mc, vc) * NormalDensity(mc, c.mean, c.variance);
+            double scale =
+                c.weight * NormalDensity(mc, mc, vc) * NormalDensity(mc, c.mean, c.variance);
             double d = NormalDensity(mc, m, v);
             double weight = d > 0.0 ? scale / d : 0.0;
             if (!std::isfinite(weight)) weight = 0.0;
@@ -677,14 +684,14 @@ void KVR_hybridSampler::InitialiseMarks() {
         node.pendingParentMarks.assign(parents.size(), false);
         // Restricted, the first iteration starts from the roots (π downwards, towards the
         // evidence) and from the fixed nodes (λ upwards).
-        for (size_t c = 0; c < children.size(); ++c) {
-            const KVR_hybridSampleNode* child = GetNode(children[c]);
-            node.childMarks[c] =
-                !node.IsFixed() &&
-                (!restricted ||
-                 (parents.empty() && (!sampling || (child && child->HasFlag(
-                                                                 KVR_hybridSampleNode::kEvidenceAncestor)))));
-        }
+        auto startsPi = [&](int child) {
+            if (node.IsFixed()) return false;
+            if (!restricted) return true;
+            const KVR_hybridSampleNode* c = GetNode(child);
+            return parents.empty() &&
+                   (!sampling || (c && c->HasFlag(KVR_hybridSampleNode::kEvidenceAncestor)));
+        };
+        for (size_t c = 0; c < children.size(); ++c) node.childMarks[c] = startsPi(children[c]);
         for (size_t i = 0; i < parents.size(); ++i) {
             const KVR_hybridSampleNode* parent = GetNode(parents[i]);
             node.parentMarks[i] = parent && !parent->IsFixed() && (!restricted || node.IsFixed());

@@ -24,7 +24,6 @@
 namespace vorne_test {
 namespace {
 
-
 // A sampler over the network, for a look at its nodes after (or before) passing messages.
 struct Passed : HybridNet {
     // Restricted is how code 13 passes messages, unrestricted how code 15 does.
@@ -32,9 +31,9 @@ struct Passed : HybridNet {
         view = std::make_unique<NetworkView>(&net);
         sampler = std::make_unique<KVR_hybridSampler>(view.get());
         if (restricted)
-            sampler->SetFlag(KVR_hybridSampler::kRestrictedScheduling |
-                                 KVR_hybridSampler::kSamplingWithMessages,
-                             true);
+            sampler->SetFlag(
+                KVR_hybridSampler::kRestrictedScheduling | KVR_hybridSampler::kSamplingWithMessages,
+                true);
         return *sampler;
     }
     KVR_hybridSampler& Pass(bool restricted) {
@@ -252,8 +251,8 @@ TEST_F(MessagePassingTest, ImportanceTablesOnlyWhereTheConditionalStaysPutPerCon
         EXPECT_EQ(10.0, p.high);
     }
     // The definition's own elements are left as they were.
-    auto* own = dynamic_cast<KVR_distributionElement*>(
-        n.Hybrid(x)->GetElementTable().GetElementAtIndex(0));
+    auto* own =
+        dynamic_cast<KVR_distributionElement*>(n.Hybrid(x)->GetElementTable().GetElementAtIndex(0));
     ASSERT_NE(nullptr, own);
     EXPECT_NE(table.GetElementAtIndex(0), own);
 }
@@ -397,9 +396,9 @@ TEST_F(MessagePassingTest, MessagesWithoutPointsKeepTheirContent) {
 
     LogWatch log;
     EXPECT_EQ(kNoUsefulSamples, n.RunCode(13, 10));
-    EXPECT_EQ(std::vector<std::string>{
-                  "-5 No useful samples have been generated for some of nodes."},
-              log.Lines());
+    EXPECT_EQ(
+        std::vector<std::string>{"-5 No useful samples have been generated for some of nodes."},
+        log.Lines());
     EXPECT_FALSE(n.Valid(x));
 }
 
