@@ -1,6 +1,7 @@
-// Samples per second of weighted hybrid sampling (continuous code 14) on a generated chain of
-// 200 distribution nodes, x0 ~ Normal(0, 1) and each next one Normal(previous, 1), with
-// evidence on the last.
+// Samples per second of weighted hybrid sampling (continuous code 14), and of message passing
+// followed by sampling from its importance functions (code 13), on a generated chain of 200
+// distribution nodes, x0 ~ Normal(0, 1) and each next one Normal(previous, 1), with evidence
+// on the last.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -36,15 +37,26 @@ std::unique_ptr<KVR_network> GenerateChain() {
     return net;
 }
 
-void BM_HybridWeightedSampling(benchmark::State& state) {
+// One whole run of the code per iteration; the counter is the samples it draws per second.
+void RunChain(benchmark::State& state, int code) {
     std::unique_ptr<KVR_network> net = GenerateChain();
-    net->SetContinuousAlgorithm(14);
+    net->SetContinuousAlgorithm(code);
     net->SetNumSamples(kSamples);
     for (auto _ : state)
         if (net->RunContinuousAlgorithm() != 0) state.SkipWithError("the run failed");
     state.counters["samples"] =
         benchmark::Counter(kSamples, benchmark::Counter::kIsIterationInvariantRate);
 }
+
+void BM_HybridWeightedSampling(benchmark::State& state) {
+    RunChain(state, 14);
+}
 BENCHMARK(BM_HybridWeightedSampling)->Unit(benchmark::kMillisecond);
+
+// Message passing is part of every run here: its cost, not only the draws, is in the figure.
+void BM_HybridMessagePassingSampling(benchmark::State& state) {
+    RunChain(state, 13);
+}
+BENCHMARK(BM_HybridMessagePassingSampling)->Unit(benchmark::kMillisecond);
 
 }  // namespace
