@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <utility>
-#include <vector>
 
 #include "core/base/status_codes.h"
 #include "expressions/parser.h"
@@ -188,15 +187,15 @@ double KVR_distributionElement::Probability(int s) {
 
 int KVR_distributionElement::SampleState() {
     const int n = GetNumberOfStates();
-    std::vector<double> densities(static_cast<size_t>(n));
+    // The densities are computed twice rather than kept, so that a draw allocates nothing.
     double sum = 0.0;
-    for (int s = 0; s < n; ++s) sum += densities[static_cast<size_t>(s)] = Density(s);
+    for (int s = 0; s < n; ++s) sum += Density(s);
     if (!(std::isfinite(sum) && sum > 0.0)) return kOutOfRange;
     double u = KVR_Random01();
     double running = 0.0;
     int last = kOutOfRange;
     for (int s = 0; s < n; ++s) {
-        double p = densities[static_cast<size_t>(s)] / sum;
+        double p = Density(s) / sum;
         if (!(p > 0.0)) continue;
         last = s;
         running += p;

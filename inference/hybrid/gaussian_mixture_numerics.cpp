@@ -272,7 +272,8 @@ void KVR_gaussianMixture::Fit(const WeightedValueVector& points) {
 // ---- products of mixtures ----
 
 double SampleMixtureProductIndependent(const MixtureList& mixtures, double* weight) {
-    IndependentChoice choice;
+    // One per thread, so that its labels keep their memory from draw to draw.
+    static thread_local IndependentChoice choice;
     if (!ChooseIndependently(mixtures, choice)) return Failed(weight);
     double x0 = mixtures[0]->components[static_cast<size_t>(choice.labels[0])].mean;
     if (weight) *weight = ProductWeight(mixtures, choice, x0);
@@ -319,7 +320,8 @@ double SampleMixtureProductSequential(const MixtureList& mixtures, double* weigh
 }
 
 double SampleMixtureProductGibbs(const MixtureList& mixtures, double* weight) {
-    IndependentChoice choice;
+    // One per thread, so that its labels keep their memory from draw to draw.
+    static thread_local IndependentChoice choice;
     if (!ChooseIndependently(mixtures, choice)) return Failed(weight);
     const double x0 = choice.mean;
     double w = ProductWeight(mixtures, choice, x0);

@@ -469,7 +469,13 @@ double KVR_continuousSampleNode::DrawValueFromMessageProduct(KVR_Helement* eleme
     }
     const KVR_gaussianMixture& own = continuous->GetMixture();
     int k = std::max(0, std::min(own.count, static_cast<int>(own.components.size())));
-    KVR_gaussianMixture product(lowerBound_, upperBound_, k, 0.001, 10.0);
+    KVR_gaussianMixture& product = product_;
+    product.low = lowerBound_;
+    product.high = upperBound_;
+    product.count = k;
+    product.threshold = 0.001;
+    product.prior = 10.0;
+    product.components.assign(static_cast<size_t>(k), KVR_mixtureComponent{});
     double sum = 0.0;
     for (size_t j = 0; j < static_cast<size_t>(k); ++j) {
         const KVR_mixtureComponent& c = own.components[j];

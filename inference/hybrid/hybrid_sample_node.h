@@ -286,4 +286,7 @@ class KVR_continuousSampleNode : public KVR_hybridSampleNode {
     double lowerBound_ = 0.0;
     double upperBound_ = 0.0;
     KVR_doubleArray histogram_;
+    // The product of the conditional and a message, rebuilt by every draw from it; kept so
+    // that the draws reuse its components instead of allocating them.
+    KVR_gaussianMixture product_;
 };
