@@ -27,6 +27,14 @@ bool IsUtilityType(int type);       // table, MAU
 bool IsNoisyType(int type);         // noisy-MAX, noisy-adder
 bool IsGateType(int type);          // CAST, DEMORGAN
 bool IsHybridType(int type);        // discrete child of continuous parents, distribution, hybrid equation
+// What a type is made of, for code that asks of a node's kind rather than its exact type.
+// A discrete node: a finite outcome list.
+inline bool IsDiscreteType(int type) { return (type & 16) != 0; }
+// Distribution and hybrid equation nodes: a continuous value within bounds.
+inline bool IsContinuousHybridType(int type) { return (type & 4096) != 0; }
+// A hybrid equation node: its value is computed from its parents' values. A truth table is
+// deterministic too, but discrete, and has no equation to evaluate or invert.
+inline bool IsHybridEquationType(int type) { return (type & 4096) != 0 && (type & 4) != 0; }
 // A decision node: the relevance walk never passes through one.
 inline bool IsDecisionType(int type) { return (type & 1) != 0; }
 // Decision or utility: the nodes that send a network down the influence-diagram route.

@@ -1,11 +1,11 @@
 #include "core/node/ci_definition.h"
 
+#include "core/network/definition_types.h"
 #include "core/network/network.h"
 #include "core/node/node.h"
 
 namespace {
 constexpr int kOutcomeDimension = 1;  // the parameters have one column per outcome
-constexpr int kDiscreteBit = 16;
 
 const vorne::OutcomeRules kOutcomeRules = {
     "State",  // generatedName
@@ -97,7 +97,7 @@ int KVR_ciDefinition::RemoveInvalidParents() {
     KVR_intArray parents(*net->GetParents(GetHandle()));
     for (int i = 0; i < parents.NumItems(); ++i) {
         KVR_node* parent = net->GetNode(parents[i]);
-        if (parent && (parent->GetType() & kDiscreteBit)) continue;
+        if (parent && IsDiscreteType(parent->GetType())) continue;
         net->RemoveArc(parents[i], GetHandle());
     }
     return 0;

@@ -7,10 +7,6 @@
 
 namespace {
 
-bool IsContinuousHybridType(int type) {
-    return type == kTypeDistribution || type == kTypeHequation;
-}
-
 bool CanBeHybridParent(int type) {
     return type == kTypeDchildHparent || IsContinuousHybridType(type);
 }

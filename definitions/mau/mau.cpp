@@ -23,10 +23,6 @@ namespace {
 // SetExpressions' answer for a refused cell.
 constexpr int kExpressionRefused = kFailure;
 
-bool IsDiscreteType(int type) {
-    return (type & 16) != 0;
-}
-
 // The variables added up in the order given: ((a + b) + c) + ..., the spelling every sum of
 // the identifiers takes. A list longer than an expression may nest is added up in pairs, so
 // that no walk over the tree goes deeper than the parser would let a text go.
@@ -396,7 +392,7 @@ int KVR_mau::RemoveInvalidParents() {
     KVR_intArray parents(*net->GetParents(GetHandle()));
     for (int i = 0; i < parents.NumItems(); ++i) {
         int type = DefinitionTypeOf(net, parents[i]);
-        if (vorne::IsDiscreteType(type) && type != kTypeList)
+        if (IsDiscreteType(type) && type != kTypeList)
             net->RemoveArc(parents[i], GetHandle());
     }
     return kNoError;

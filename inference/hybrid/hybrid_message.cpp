@@ -6,18 +6,11 @@
 #include "core/base/random_deviates.h"
 #include "core/base/status_codes.h"
 #include "inference/hybrid/gaussian_mixture_numerics.h"
+#include "inference/hybrid/hybrid_draws.h"
 
 namespace {
 
 constexpr double kNotSupported = static_cast<double>(kNotSupportedByMessage);
-
-// A uniform draw kept off both ends, so that a running sum reaching u picks a state with mass.
-double InnerUniform() {
-    double u = g_messageRandom.Uniform();
-    if (u == 0.0) return 1e-7;
-    if (u == 1.0) return 1.0 - 1e-7;
-    return u;
-}
 
 }  // namespace
 
@@ -125,7 +118,7 @@ int KVR_discreteMessage::Sample() {
     if (HasFlag(kEvidence)) return kNoError;
     if (HasFlag(kDirty)) Normalize();
     const int n = GetNumberOfStates();
-    const double u = InnerUniform();
+    const double u = vorne::NudgedUniform(g_messageRandom);
     double running = 0.0;
     int state = n - 1;
     for (int s = 0; s < n; ++s) {

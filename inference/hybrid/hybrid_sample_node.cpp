@@ -13,37 +13,16 @@
 #include "core/values/val_continuous.h"
 #include "definitions/hybrid/helement.h"
 #include "inference/hybrid/gaussian_mixture_numerics.h"
+#include "inference/hybrid/hybrid_draws.h"
 #include "inference/hybrid/hybrid_sampler.h"
 #include "inference/relevance/network_view.h"
 
 namespace {
 
-constexpr double kUniformNudge = 1e-7;
 // Message-product components lighter than this are dropped.
 constexpr double kNegligibleComponent = 1e-6;
 // Below this the product's normalising density is too small to divide by.
 constexpr double kDensityFloor = 1e-8;
-
-// A uniform draw of g_sampleNodeRandom moved off both ends.
-double NudgedUniform() {
-    double u = g_sampleNodeRandom.Uniform();
-    if (u == 0.0) return kUniformNudge;
-    if (u == 1.0) return 1.0 - kUniformNudge;
-    return u;
-}
-
-// The first state whose running sum reaches u; when rounding leaves every sum below u, the
-// last state with any probability. -1 when none has any.
-int DrawFromDistribution(const double* p, int n, double u) {
-    double sum = 0.0;
-    for (int s = 0; s < n; ++s) {
-        sum += p[s];
-        if (p[s] > 0.0 && sum >= u) return s;
-    }
-    for (int s = n - 1; s >= 0; --s)
-        if (p[s] > 0.0) return s;
-    return -1;
-}
 
 // The node value's table made one-dimensional over n cells, or null.
 KVR_Dmatrix* PrepareBeliefTable(KVR_node* node, int n) {
@@ -208,9 +187,13 @@ KVR_discreteSampleNode::KVR_discreteSampleNode(KVR_hybridSampler* owner, int han
     }
 }
 
-bool KVR_discreteSampleNode::HasConditional() const {
-    if (GetView()->GetDefinitionData(GetHandle())) return true;
-    if (!table_ || numOutcomes_ < 1) return false;
+bool KVR_discreteSampleNode::SettleConditional() {
+    tableFits_ = table_ && TableFitsParents();
+    return GetView()->GetDefinitionData(GetHandle()) || tableFits_;
+}
+
+bool KVR_discreteSampleNode::TableFitsParents() const {
+    if (numOutcomes_ < 1) return false;
     // A table over the outcomes of discrete parents only, in parent order, then its own.
     int parents = GetNumberOfParents();
     if (parents != GetNumberOfDiscreteParents()) return false;
@@ -223,7 +206,7 @@ bool KVR_discreteSampleNode::HasConditional() const {
 }
 
 const double* KVR_discreteSampleNode::CurrentColumn() const {
-    if (!table_ || !HasConditional()) return nullptr;
+    if (!tableFits_) return nullptr;
     const KVR_intArray& strides = table_->GetStrides();
     const int* const* coordinates = GetCoordinates();
     int index = 0;
@@ -247,7 +230,9 @@ double KVR_discreteSampleNode::StateProbability(KVR_Helement* element, int s) co
 int KVR_discreteSampleNode::SampleStateFrom(KVR_Helement* element) const {
     if (table_) {
         const double* column = CurrentColumn();
-        return column ? DrawFromDistribution(column, numOutcomes_, NudgedUniform()) : -1;
+        if (!column) return -1;
+        return vorne::DrawStateReaching(column, numOutcomes_,
+                                        vorne::NudgedUniform(g_sampleNodeRandom));
     }
     int s = element ? element->SampleState() : -1;
     return IsValidState(s) ? s : -1;
@@ -317,14 +302,16 @@ double KVR_discreteSampleNode::DrawStateFromMessageProduct(KVR_Helement* element
         return StateProbability(element, s);
     }
     if (numOutcomes_ < 1) return 0.0;
-    std::vector<double> p(static_cast<size_t>(numOutcomes_));
+    std::vector<double>& p = product_;
+    p.assign(static_cast<size_t>(numOutcomes_), 0.0);
     double sum = 0.0;
     for (int s = 0; s < numOutcomes_; ++s) {
         p[static_cast<size_t>(s)] = StateProbability(element, s) * message->Probability(s);
         sum += p[static_cast<size_t>(s)];
     }
     for (double& x : p) x = sum == 0.0 ? 1.0 / numOutcomes_ : x / sum;
-    int s = DrawFromDistribution(p.data(), numOutcomes_, NudgedUniform());
+    int s =
+        vorne::DrawStateReaching(p.data(), numOutcomes_, vorne::NudgedUniform(g_sampleNodeRandom));
     if (s < 0) return 0.0;
     *out = s;
     return p[static_cast<size_t>(s)];

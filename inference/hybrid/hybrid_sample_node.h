@@ -209,9 +209,10 @@ class KVR_discreteSampleNode : public KVR_hybridSampleNode {
     // A state drawn from that distribution with g_sampleNodeRandom; -1 when no state has any
     // probability (the state is then left as it was by the callers).
     int SampleStateFrom(KVR_Helement* element) const;
-    // True when the node can give its conditional: it has a hybrid definition, or a table
-    // over its discrete parents' outcomes and its own.
-    bool HasConditional() const;
+    // Once the neighbours are set: true when the node can give its conditional (it has a
+    // hybrid definition, or a table over its discrete parents' outcomes and its own). The
+    // answer is kept for every later draw, which reads a table column only when it fits.
+    bool SettleConditional();
 
     int GetNumberOfOutcomes() const { return numOutcomes_; }
     int GetStateValue() const { return state_; }
@@ -222,6 +223,7 @@ class KVR_discreteSampleNode : public KVR_hybridSampleNode {
   private:
     // The column of a table-defined node for the current parent states, or null.
     const double* CurrentColumn() const;
+    bool TableFitsParents() const;
 
     int numOutcomes_ = 0;
     int state_ = -1;
@@ -229,6 +231,11 @@ class KVR_discreteSampleNode : public KVR_hybridSampleNode {
     KVR_doubleArray weights_;
     // The probability table of a node without a hybrid definition (not owned), or null.
     const KVR_Dmatrix* table_ = nullptr;
+    // Set by SettleConditional: the table has one dimension per discrete parent and one of
+    // the node's outcomes, each of the right size.
+    bool tableFits_ = false;
+    // The product of the conditional and a message, rebuilt by every draw from it.
+    std::vector<double> product_;
 };
 
 class KVR_continuousSampleNode : public KVR_hybridSampleNode {

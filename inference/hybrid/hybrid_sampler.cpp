@@ -7,33 +7,21 @@
 #include "core/base/error_log.h"
 #include "core/base/limits.h"
 #include "core/base/status_codes.h"
+#include "core/network/definition_types.h"
 #include "core/network/network.h"
 #include "core/node/node.h"
 #include "core/values/val_continuous.h"
 #include "definitions/hybrid/helement.h"
 #include "expressions/equation_sides.h"
 #include "expressions/expression.h"
+#include "inference/hybrid/hybrid_draws.h"
 #include "inference/relevance/network_view.h"
 #include "inference/sampling/sampling_support.h"
 
 namespace {
 
-constexpr int kDiscreteBit = 16;
-constexpr int kContinuousBit = 0x1000;
 constexpr int kEquationBit = 4;
 constexpr int kNone = -2;
-
-// The form of the element solved for target, evaluated with from's value bound; false when
-// the element holds no such form or it gives no number.
-bool EvaluateSolvedForm(KVR_Helement* element, const std::string& from, double x,
-                        const std::string& target, double* out) {
-    auto* equation = dynamic_cast<KVR_equationElement*>(element);
-    KVR_expression* form = nullptr;
-    if (!equation || equation->FindVariableByName(target, &form) || !form) return false;
-    KVR_AssignVariable(*form, from, x);
-    *out = form->Evaluate() * form->GetSign();
-    return !std::isnan(*out);
-}
 
 // Stores in the element its equation solved for target, unless it holds that form already
 // or the equation cannot be solved for it.
@@ -110,9 +98,9 @@ bool KVR_hybridSampler::BuildNodes() {
         if (!view_->GetNode(h) || h >= GetNumberOfNodes()) continue;
         int type = view_->GetDefinitionType(h);
         std::unique_ptr<KVR_hybridSampleNode> node;
-        if (type & kDiscreteBit)
+        if (IsDiscreteType(type))
             node = std::make_unique<KVR_discreteSampleNode>(this, h);
-        else if (type & kContinuousBit)
+        else if (IsContinuousHybridType(type))
             node = std::make_unique<KVR_continuousSampleNode>(this, h);
         if (!node) {
             ReportUnsupported(view_->GetNodeId(h), "its definition is neither discrete nor hybrid.");
@@ -142,7 +130,7 @@ bool KVR_hybridSampler::BuildNodes() {
         node.SetCoordinates(std::move(coordinates));
         node.ResetMessageSlots();
         auto* discrete = dynamic_cast<KVR_discreteSampleNode*>(&node);
-        if (discrete && !discrete->HasConditional()) {
+        if (discrete && !discrete->SettleConditional()) {
             ReportUnsupported(node.GetId(),
                               "its definition gives no probabilities for its parents' states.");
             supported = false;
@@ -277,7 +265,8 @@ void KVR_hybridSampler::PropagateDeterministicEvidence(int h) {
                 node->SetParentValues(element);
                 double x = 0.0, v = 0.0;
                 node->GetValue(&x);
-                if (EvaluateSolvedForm(element, node->GetId(), x, up->GetId(), &v)) fix(*up, v);
+                if (vorne::EvaluateSolvedForm(element, node->GetId(), x, up->GetId(), &v))
+                    fix(*up, v);
             }
         }
         for (int c : node->GetChildren()) {
@@ -358,7 +347,7 @@ void KVR_hybridSampler::ApplySolvedEvidence(int h, double& weight) {
         // Fixed by propagation from this very node: it weighs itself in its own turn.
         if (solved->IsFixed()) return;
         double v = 0.0;
-        if (!EvaluateSolvedForm(element, node->GetId(), x, solved->GetId(), &v)) {
+        if (!vorne::EvaluateSolvedForm(element, node->GetId(), x, solved->GetId(), &v)) {
             weight = 0.0;
             return;
         }

@@ -18,10 +18,12 @@
 #include <vector>
 
 #include "core/base/status_codes.h"
+#include "core/network/definition_types.h"
 #include "definitions/hybrid/helement.h"
 #include "definitions/hybrid/helement_table.h"
 #include "expressions/expression.h"
 #include "inference/hybrid/gaussian_mixture_numerics.h"
+#include "inference/hybrid/hybrid_draws.h"
 #include "inference/hybrid/hybrid_sample_node.h"
 #include "inference/hybrid/hybrid_sampler.h"
 #include "inference/hybrid/state_proposal_element.h"
@@ -32,16 +34,13 @@ namespace {
 using Node = KVR_hybridSampleNode;
 using Message = KVR_hybridMessage;
 
-constexpr int kEquationBit = 4;
-constexpr int kContinuousBit = 0x1000;
 // Own-message components lighter than this take no part in an importance mixture.
 constexpr double kNegligibleImportance = 1e-7;
 
 // A continuous node defined by an equation. A discrete truth table carries the same
 // deterministic bit, but it has no element to evaluate: it takes the path of the tables.
 bool IsEquationNode(const Node& node) {
-    int type = node.GetView()->GetDefinitionType(node.GetHandle());
-    return (type & kContinuousBit) && (type & kEquationBit);
+    return IsHybridEquationType(node.GetView()->GetDefinitionType(node.GetHandle()));
 }
 
 // A point weight a message can take: an estimate is a sum of such weights, and a NaN, an
@@ -163,18 +162,6 @@ double DrawFromOwnProduct(Node& node, KVR_Helement* element) {
         node.SetState(s);
     }
     return ConditionalOfCurrent(node, element) / q * OwnFactor(node);
-}
-
-// The element's equation solved for target, with the fixed node's value y bound to its own
-// identifier; false when the element holds no such form or it gives no number.
-bool EvaluateSolvedFor(KVR_Helement* element, const std::string& nodeId, double y,
-                       const std::string& target, double* out) {
-    auto* equation = dynamic_cast<KVR_equationElement*>(element);
-    KVR_expression* form = nullptr;
-    if (!equation || equation->FindVariableByName(target, &form) != kNoError || !form) return false;
-    KVR_AssignVariable(*form, nodeId, y);
-    *out = form->Evaluate() * form->GetSign();
-    return !std::isnan(*out);
 }
 
 // The λ message from node to its parent at position k: the parent, and the current and
@@ -735,7 +722,8 @@ void KVR_hybridSampler::SendLambdaFromFixedEquation(int h) {
             for (int point = 0; point < messagePoints_; ++point) {
                 DrawParentsFromPi(node, k, false);
                 double v = 0.0;
-                if (!EvaluateSolvedFor(BoundElement(node), node.GetId(), y, parent.GetId(), &v))
+                if (!vorne::EvaluateSolvedForm(BoundElement(node), node.GetId(), y,
+                                               parent.GetId(), &v))
                     continue;
                 parent.SetValue(v);
                 edge.work->AddSample(1.0);
@@ -766,7 +754,8 @@ void KVR_hybridSampler::SendLambdaFromFixedEquation(int h) {
             for (int s = 0; s < states; ++s) {
                 parent.SetState(s);
                 double v = 0.0;
-                if (!EvaluateSolvedFor(BoundElement(node), node.GetId(), y, solved->GetId(), &v))
+                if (!vorne::EvaluateSolvedForm(BoundElement(node), node.GetId(), y,
+                                               solved->GetId(), &v))
                     continue;
                 solved->SetValue(v);
                 double w = solvedPi.ProbabilityOfCurrent();

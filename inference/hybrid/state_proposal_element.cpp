@@ -4,6 +4,7 @@
 
 #include "core/base/random_deviates.h"
 #include "core/base/status_codes.h"
+#include "inference/hybrid/hybrid_draws.h"
 
 namespace vorne {
 
@@ -24,20 +25,9 @@ double StateProposalElement::Probability(int s) {
 }
 
 int StateProposalElement::SampleState() {
-    double u = g_sampleNodeRandom.Uniform();
-    // Off both ends, so that the running sum reaching u lands on a state with mass.
-    if (u == 0.0) u = 1e-7;
-    if (u == 1.0) u = 1.0 - 1e-7;
-    double sum = 0.0;
-    int last = kOutOfRange;
-    for (size_t s = 0; s < probabilities_.size(); ++s) {
-        if (!(probabilities_[s] > 0.0)) continue;
-        sum += probabilities_[s];
-        last = static_cast<int>(s);
-        if (sum >= u) return last;
-    }
-    // Rounding left the sum below u: the last state with mass.
-    return last;
+    int s = DrawStateReaching(probabilities_.data(), static_cast<int>(probabilities_.size()),
+                              NudgedUniform(g_sampleNodeRandom));
+    return s >= 0 ? s : kOutOfRange;
 }
 
 }  // namespace vorne

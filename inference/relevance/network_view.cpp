@@ -76,7 +76,7 @@ int NetworkView::GetUpperBound(int h, double* out) const {
 }
 
 int NetworkView::GetDiscreteEvidence(int h, int* out) const {
-    if (!(GetDefinitionType(h) & 16) || !HasEvidence(h)) return kNoEvidence;
+    if (!IsDiscreteType(GetDefinitionType(h)) || !HasEvidence(h)) return kNoEvidence;
     int outcome = GetNode(h)->GetValue()->GetEvidence();
     if (outcome < 0) return kNoEvidence;
     *out = outcome;
@@ -84,7 +84,7 @@ int NetworkView::GetDiscreteEvidence(int h, int* out) const {
 }
 
 int NetworkView::GetContinuousEvidence(int h, double* out) const {
-    if (!(GetDefinitionType(h) & 0x1000) || !HasEvidence(h)) return kNoEvidence;
+    if (!IsContinuousHybridType(GetDefinitionType(h)) || !HasEvidence(h)) return kNoEvidence;
     auto* value = dynamic_cast<KVR_valcontinuous*>(GetNode(h)->GetValue());
     if (!value) return kNoEvidence;
     *out = value->GetEvidenceValue();
