@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int kEquationBit = 4;
 constexpr int kNone = -2;
 
 // Stores in the element its equation solved for target, unless it holds that form already
@@ -203,7 +202,7 @@ int KVR_hybridSampler::ChooseSolvedParent(const KVR_hybridSampleNode& node, int 
         // Its value is set when the fixed node at the head of the chain is reached: every
         // other child must be drawn or weighed later than that.
         if (!ChildrenComeAfter(*p, node.GetHandle(), position)) continue;
-        int& slot = (view_->GetDefinitionType(parents[i]) & kEquationBit) ? equation : plain;
+        int& slot = IsHybridEquationType(view_->GetDefinitionType(parents[i])) ? equation : plain;
         if (slot == kNone) slot = parents[i];
     }
     return plain != kNone ? plain : equation;
@@ -220,7 +219,7 @@ int KVR_hybridSampler::SetupDeterministicNodes(int h) {
     if (!head) return kNoError;
     int position = position_[static_cast<size_t>(h)];
     for (KVR_hybridSampleNode* node = head; node;) {
-        if (!(view_->GetDefinitionType(node->GetHandle()) & kEquationBit)) return kNoError;
+        if (!IsHybridEquationType(view_->GetDefinitionType(node->GetHandle()))) return kNoError;
         PrepareSolvedForms(*node);
         if (node->GetNumberOfParents() == 0) return kNoError;
         // Neither drawn nor invertible: its value has nothing left to come from.
@@ -250,7 +249,7 @@ void KVR_hybridSampler::PropagateDeterministicEvidence(int h) {
         KVR_hybridSampleNode* node = GetNode(work.back());
         work.pop_back();
         if (!node || !node->IsFixed()) continue;
-        if (view_->GetDefinitionType(node->GetHandle()) & kEquationBit) {
+        if (IsHybridEquationType(view_->GetDefinitionType(node->GetHandle()))) {
             KVR_hybridSampleNode* up = nullptr;
             for (int p : node->GetParents()) {
                 KVR_hybridSampleNode* parent = GetNode(p);
@@ -271,7 +270,7 @@ void KVR_hybridSampler::PropagateDeterministicEvidence(int h) {
         }
         for (int c : node->GetChildren()) {
             KVR_hybridSampleNode* child = GetNode(c);
-            if (!(view_->GetDefinitionType(c) & kEquationBit) || child->IsFixed() ||
+            if (!IsHybridEquationType(view_->GetDefinitionType(c)) || child->IsFixed() ||
                 !child->IsContinuous() || !AllParentsFixedBut(*child, kNone))
                 continue;
             KVR_Helement* element = child->CurrentElement();

@@ -269,5 +269,22 @@ TEST_F(HybridSamplerTest, TableDefinedNodeIsDrawnFromItsColumn) {
     EXPECT_TRUE(Valid(x));
 }
 
+// A truth table is deterministic but has no equation: observed with its parent observed too,
+// it is weighed by its table like any discrete node, not refused as an equation that cannot
+// be inverted.
+TEST_F(HybridSamplerTest, ObservedTruthTableIsNoEquation) {
+    Distribution("x", {}, {"Normal(0, 1)"});
+    int a = net.AddNode(kTypeCpt, "a");
+    int t = net.AddNode(kTypeTruthTable, "t");
+    ASSERT_EQ(0, net.AddArc(a, t));
+    ObserveState(a, 0);
+    ObserveState(t, 0);
+    for (int code : {14, 16}) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(0, RunCode(code, 100));
+        EXPECT_TRUE(Valid(t));
+    }
+}
+
 }  // namespace
 }  // namespace vorne_test
