@@ -24,6 +24,7 @@
 #include "formats/text/hugin/hugin_speaker.h"
 #include "formats/text/list_forms.h"
 #include "formats/text/number_text.h"
+#include "formats/text/written_nodes.h"
 
 namespace {
 
@@ -123,18 +124,12 @@ int KVR_huginSpeaker::WriteNetAttributes() {
 
 int KVR_huginSpeaker::WriteNodes() {
     const long long top = GetLayoutTop();
-    // A copy: the order is the network's scratch list.
-    const KVR_intArray order = *network_->GetTopologicalOrder();
-    for (int i = 0; i < order.NumItems(); ++i) {
-        KVR_node* node = network_->GetNode(order[i]);
-        // A node without definition (a type without a class, until the next readiness
-        // check) has nothing to write, as in the other writers.
-        if (!node || !node->GetDefinition()) continue;
+    return vorne::ForEachWrittenNode(*network_, [this, top](int h) {
         Wrapped("\n");
-        if (int status = WriteNode(order[i], top)) return status;
+        if (int status = WriteNode(h, top)) return status;
         Wrapped("\n");
-    }
-    return kNoError;
+        return kNoError;
+    });
 }
 
 int KVR_huginSpeaker::WriteNodeKind(int handle) {

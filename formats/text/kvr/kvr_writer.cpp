@@ -23,6 +23,7 @@
 #include "definitions/tables/truth_table.h"
 #include "formats/text/kvr/kvr_speaker.h"
 #include "formats/text/number_text.h"
+#include "formats/text/written_nodes.h"
 
 namespace {
 
@@ -155,18 +156,12 @@ int KVR_kvrSpeaker::WriteSubmodel(int handle) {
 }
 
 int KVR_kvrSpeaker::WriteNodes() {
-    // A copy: the order is the network's scratch list.
-    const KVR_intArray order = *network_->GetTopologicalOrder();
-    for (int i = 0; i < order.NumItems(); ++i) {
-        KVR_node* node = network_->GetNode(order[i]);
-        // A node without definition (a type without a class, until the next readiness
-        // check) has no type keyword to write and would not read back: it is left out.
-        if (node && !node->GetDefinition()) continue;
+    return vorne::ForEachWrittenNode(*network_, [this](int h) {
         Wrapped("\n");
-        if (int status = WriteNode(order[i])) return status;
+        if (int status = WriteNode(h)) return status;
         Wrapped(";\n");
-    }
-    return kNoError;
+        return kNoError;
+    });
 }
 
 int KVR_kvrSpeaker::WriteNode(int handle) {

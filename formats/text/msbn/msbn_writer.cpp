@@ -17,6 +17,7 @@
 #include "formats/text/list_forms.h"
 #include "formats/text/msbn/msbn_speaker.h"
 #include "formats/text/number_text.h"
+#include "formats/text/written_nodes.h"
 
 namespace {
 
@@ -78,18 +79,12 @@ int KVR_microsoftSpeaker::WriteNetwork() {
 }
 
 int KVR_microsoftSpeaker::WriteNodes() {
-    // A copy: the order is the network's scratch list.
-    const KVR_intArray order = *network_->GetTopologicalOrder();
-    for (int i = 0; i < order.NumItems(); ++i) {
-        KVR_node* node = network_->GetNode(order[i]);
-        // A node without definition (a type without a class, until the next readiness
-        // check) has nothing to write; the .kvr writer leaves it out the same way.
-        if (node && !node->GetDefinition()) continue;
+    return vorne::ForEachWrittenNode(*network_, [this](int h) {
         Wrapped("\n");
-        if (int status = WriteNode(order[i])) return status;
+        if (int status = WriteNode(h)) return status;
         Wrapped("\n");
-    }
-    return kNoError;
+        return kNoError;
+    });
 }
 
 int KVR_microsoftSpeaker::WriteNode(int handle) {

@@ -23,6 +23,7 @@
 #include "definitions/tables/truth_table.h"
 #include "formats/text/list_forms.h"
 #include "formats/text/netica/netica_speaker.h"
+#include "formats/text/written_nodes.h"
 
 namespace {
 
@@ -75,18 +76,12 @@ int KVR_neticaSpeaker::WriteNetFields() {
 }
 
 int KVR_neticaSpeaker::WriteNodes() {
-    // A copy: the order is the network's scratch list.
-    const KVR_intArray order = *network_->GetTopologicalOrder();
-    for (int i = 0; i < order.NumItems(); ++i) {
-        KVR_node* node = network_->GetNode(order[i]);
-        // A node without definition (a type without a class, until the next readiness
-        // check) has nothing to write, as in the other writers.
-        if (!node || !node->GetDefinition()) continue;
+    return vorne::ForEachWrittenNode(*network_, [this](int h) {
         Wrapped("\n");
-        if (int status = WriteNode(order[i])) return status;
+        if (int status = WriteNode(h)) return status;
         Wrapped(";\n");
-    }
-    return kNoError;
+        return kNoError;
+    });
 }
 
 int KVR_neticaSpeaker::WriteNodeKind(int type) {
