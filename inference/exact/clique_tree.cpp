@@ -573,16 +573,7 @@ void CliqueTreeEngine::ComputeMarginals() {
         size_t d = members.size();
         while (d-- > 0 && members[d] != v) inner *= outcomes_[static_cast<size_t>(members[d])];
         int outer = static_cast<int>(table.size()) / (inner * states);
-        sums.assign(static_cast<size_t>(states), 0.0);
-        const double* cell = table.data();
-        for (int o = 0; o < outer; ++o)
-            for (int x = 0; x < states; ++x) {
-                double s = 0.0;
-                for (int t = 0; t < inner; ++t) s += *cell++;
-                sums[static_cast<size_t>(x)] += s;
-            }
-        double total = 0.0;
-        for (double s : sums) total += s;
+        double total = SumOntoDimension(table.data(), outer, states, inner, sums);
         if (!(total > 0.0)) continue;  // impossible evidence: nothing written, not valid
         double* items = view.PrepareValueItems(v);
         if (!items) continue;

@@ -290,16 +290,7 @@ void JoinTreeEngine::ComputeMarginals(std::vector<unsigned char>* pending) {
             for (int k = 0; k < d; ++k) inner *= c->table_.Dimensions()[k];
             int states = c->table_.Dimensions()[d];
             int outer = c->table_.Size() / (inner * states);
-            sums.assign(static_cast<size_t>(states), 0.0);
-            const double* cell = c->table_.Data();
-            for (int o = 0; o < outer; ++o)
-                for (int x = 0; x < states; ++x) {
-                    double s = 0.0;
-                    for (int t = 0; t < inner; ++t) s += *cell++;
-                    sums[static_cast<size_t>(x)] += s;
-                }
-            double total = 0.0;
-            for (double s : sums) total += s;
+            double total = SumOntoDimension(c->table_.Data(), outer, states, inner, sums);
             if (!(total > 0.0)) continue;  // evidence of probability 0: nothing is written
             double* items = view_.PrepareValueItems(v);
             if (!items) continue;

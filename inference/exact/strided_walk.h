@@ -2,12 +2,32 @@
 // that it indexes by strides, as when a node's table is multiplied into a clique or a clique
 // is summed onto a separator. Neighbouring dimensions whose strides continue each other are
 // merged first, and the two fastest are walked as nested loops, so a table of many short
-// dimensions still costs a loop step per cell.
+// dimensions still costs a loop step per cell. SumOntoDimension beside it reads a node's
+// marginal out of a clique's table.
 #pragma once
+
+#include <vector>
 
 namespace vorne {
 
 constexpr int kMaxWalkDimensions = 64;
+
+// A table summed onto one of its dimensions: its cells read as outer blocks of states runs of
+// inner cells (inner the product of the sizes of the faster dimensions). sums gets one total
+// per state; the answer is their sum.
+inline double SumOntoDimension(const double* cells, int outer, int states, int inner,
+                               std::vector<double>& sums) {
+    sums.assign(static_cast<size_t>(states), 0.0);
+    for (int o = 0; o < outer; ++o)
+        for (int x = 0; x < states; ++x) {
+            double s = 0.0;
+            for (int t = 0; t < inner; ++t) s += *cells++;
+            sums[static_cast<size_t>(x)] += s;
+        }
+    double total = 0.0;
+    for (double s : sums) total += s;
+    return total;
+}
 
 // extent and stride list the dimensions from the fastest; op(i, k) is called for cell i in
 // order with k = offset + the strides times the coordinates of i. Tables of more than
