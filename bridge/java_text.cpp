@@ -1,5 +1,7 @@
 #include "bridge/java_text.h"
 
+#include "core/base/utf8.h"
+
 namespace {
 
 constexpr char kUnrepresentable = '?';
@@ -75,37 +77,14 @@ namespace {
 // Appends the character in JNI's modified UTF-8: U+0000 in two bytes, characters beyond the
 // BMP as a surrogate pair of three bytes each.
 void AppendModifiedUtf8(std::string& out, unsigned code) {
-    if (code != 0 && code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
+    if (code == 0) {
+        out += "\xC0\x80";
     } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
+        vorne::AppendUtf8(out, code);
     } else {
         code -= 0x10000;
-        AppendModifiedUtf8(out, 0xD800 | (code >> 10));
-        AppendModifiedUtf8(out, 0xDC00 | (code & 0x3FF));
-    }
-}
-
-void AppendUtf8(std::string& out, unsigned code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
+        vorne::AppendUtf8(out, 0xD800 | (code >> 10));
+        vorne::AppendUtf8(out, 0xDC00 | (code & 0x3FF));
     }
 }
 
@@ -147,7 +126,7 @@ std::string Utf16ToUtf8(std::u16string_view units) {
         } else if (code >= 0xD800 && code <= 0xDFFF) {
             code = kUnrepresentable;
         }
-        AppendUtf8(out, code);
+        vorne::AppendUtf8(out, code);
     }
     return out;
 }

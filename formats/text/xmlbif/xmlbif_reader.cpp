@@ -11,6 +11,7 @@
 #include "core/base/identifier.h"
 #include "core/base/limits.h"
 #include "core/base/status_codes.h"
+#include "core/base/utf8.h"
 #include "core/network/definition_types.h"
 #include "core/network/network.h"
 #include "core/node/node.h"
@@ -49,24 +50,6 @@ bool TokenIsText(const KVR_token& token, const char* text) {
     return token.text && std::strcmp(token.text, text) == 0;
 }
 
-void AppendUtf8(std::string& out, unsigned long c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // The character of a reference's body ("amp", "#38", "#x26"); 0 when it is none.
 unsigned long ReferencedCharacter(const std::string& body) {
     struct Entity {
@@ -103,7 +86,7 @@ std::string DecodedText(const std::string& raw) {
             const size_t end = raw.find(';', i + 1);
             if (end != std::string::npos && end - i <= 12) {
                 if (unsigned long c = ReferencedCharacter(raw.substr(i + 1, end - i - 1))) {
-                    AppendUtf8(out, c);
+                    vorne::AppendUtf8(out, c);
                     i = end;
                     continue;
                 }
