@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "core/base/identifier.h"
+
 namespace {
 
 bool IsBlank(char c) {
@@ -13,9 +15,6 @@ bool IsBlank(char c) {
 }
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
-}
-bool IsLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 size_t SkipDigits(const std::string& s, size_t i) {
@@ -189,11 +188,10 @@ void KVR_expressionParser::NextToken() {
         ScanNumber();
         return;
     }
-    if (IsLetter(c)) {
+    // A name: the plain identifier rule of node identifiers.
+    if (IsIdentifierLetter(c)) {
         size_t start = position_ - 1;
-        while (position_ < s.size() &&
-               (IsLetter(s[position_]) || IsDigit(s[position_]) || s[position_] == '_'))
-            ++position_;
+        while (position_ < s.size() && IsIdentifierChar(s[position_])) ++position_;
         identifier_.assign(s, start, position_ - start);
         token_ = kIdentifier;
         return;
