@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/base/ascii.h"
 #include "expressions/distributions.h"
 
 namespace {
@@ -287,15 +288,11 @@ static_assert(kFunctionCount == 46, "the language has 46 built-ins");
 // The row of a function known only by name: nothing to call.
 const KVR_functionEntry kUnknownFunctionEntry = {"", -30, nullptr, nullptr, nullptr};
 
-char FoldCase(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // strcmp after folding ASCII letters to lower case; name holds no NUL.
 int CompareNames(const std::string& name, const char* rowName) {
     for (size_t i = 0;; ++i) {
-        auto a = static_cast<unsigned char>(i < name.size() ? FoldCase(name[i]) : '\0');
-        auto b = static_cast<unsigned char>(FoldCase(rowName[i]));
+        auto a = static_cast<unsigned char>(i < name.size() ? vorne::ToLower(name[i]) : '\0');
+        auto b = static_cast<unsigned char>(vorne::ToLower(rowName[i]));
         if (a != b) return a < b ? -1 : 1;
         if (a == 0) return 0;
     }
