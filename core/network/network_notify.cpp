@@ -98,6 +98,12 @@ const char* IdOf(const KVR_network& net, int h) {
     return id ? id : "";
 }
 
+// A handler acts only while relevance is on and its event is in the change-event mask.
+bool Notifies(const KVR_network& net, int event) {
+    return (net.GetRelevanceFlags() & KVR_network::kRelevanceOn) &&
+           (net.GetChangeEventMask() & event);
+}
+
 int ReportConflict(const KVR_network& net, int a, int b) {
     std::string message = "ERROR: conficting evidence between nodes [";
     message += IdOf(net, a);
@@ -396,21 +402,21 @@ void KVR_network::StartRelevanceWalk() {
 // ---- the handlers ----
 
 int KVR_network::OnArcAdded(int /*parent*/, int child) {
-    if (!(settings_.relevanceFlags & kRelevanceOn) || !(settings_.changeEventMask & kEventArcAdded)) return 0;
+    if (!Notifies(*this, kEventArcAdded)) return 0;
     int status = PropagateRelevance(child);
     if (settings_.relevanceFlags & kAutoUpdate) UpdateBeliefs();
     return status;
 }
 
 int KVR_network::OnArcRemoved(int /*parent*/, int child) {
-    if (!(settings_.relevanceFlags & kRelevanceOn) || !(settings_.changeEventMask & kEventArcRemoved)) return 0;
+    if (!Notifies(*this, kEventArcRemoved)) return 0;
     int status = PropagateRelevance(child);
     if (settings_.relevanceFlags & kAutoUpdate) UpdateBeliefs();
     return status;
 }
 
 int KVR_network::OnNodeChanged(int h, int event) {
-    if (!(settings_.relevanceFlags & kRelevanceOn) || !(settings_.changeEventMask & event)) return 0;
+    if (!Notifies(*this, event)) return 0;
     int status = 0;
     if (event == kEventOutcomesChanged || event == kEventNumbersChanged ||
         event == kEventStructureChanged)
@@ -420,7 +426,7 @@ int KVR_network::OnNodeChanged(int h, int event) {
 }
 
 int KVR_network::OnEvidenceSet(int h) {
-    if (!(settings_.relevanceFlags & kRelevanceOn) || !(settings_.changeEventMask & kEventEvidenceSet)) return 0;
+    if (!Notifies(*this, kEventEvidenceSet)) return 0;
     if (!IsValidNodeHandle(h)) return kOutOfRange;
     if (IsImpossibleEvidence(h)) return ReportImpossibleOutcome(h);
 
@@ -441,7 +447,7 @@ int KVR_network::OnEvidenceSet(int h) {
 }
 
 int KVR_network::OnEvidenceCleared(int h) {
-    if (!(settings_.relevanceFlags & kRelevanceOn) || !(settings_.changeEventMask & kEventEvidenceCleared)) return 0;
+    if (!Notifies(*this, kEventEvidenceCleared)) return 0;
     KVR_nodeEntry* e = IsValidNodeHandle(h) ? GetEntry(h) : nullptr;
     if (e) e->flags |= kEvidenceBeingCleared;
     int status = PropagateRelevance(h);
