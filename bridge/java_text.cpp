@@ -19,21 +19,26 @@ bool IsThreeByteForm(const unsigned char* s) {
     return (s[0] & 0xF0) == 0xE0 && IsContinuation(s[1]) && IsContinuation(s[2]);
 }
 
+// Appends the character in JNI's modified UTF-8: U+0000 in two bytes, characters beyond the
+// BMP as a surrogate pair of three bytes each.
+void AppendModifiedUtf8(std::string& out, unsigned code) {
+    if (code == 0) {
+        out += "\xC0\x80";
+    } else if (code < 0x10000) {
+        vorne::AppendUtf8(out, code);
+    } else {
+        code -= 0x10000;
+        vorne::AppendUtf8(out, 0xD800 | (code >> 10));
+        vorne::AppendUtf8(out, 0xDC00 | (code & 0x3FF));
+    }
+}
+
 }  // namespace
 
 std::string Latin1ToModifiedUtf8(std::string_view latin1) {
     std::string out;
     out.reserve(latin1.size());
-    for (char c : latin1) {
-        auto b = static_cast<unsigned char>(c);
-        if (b != 0 && b < 0x80) {
-            out += c;
-        } else {
-            // Modified UTF-8 writes U+0000 in the two-byte form as well.
-            out += static_cast<char>(0xC0 | (b >> 6));
-            out += static_cast<char>(0x80 | (b & 0x3F));
-        }
-    }
+    for (char c : latin1) AppendModifiedUtf8(out, static_cast<unsigned char>(c));
     return out;
 }
 
@@ -73,20 +78,6 @@ std::string ModifiedUtf8ToLatin1(const char* utf8) {
 }
 
 namespace {
-
-// Appends the character in JNI's modified UTF-8: U+0000 in two bytes, characters beyond the
-// BMP as a surrogate pair of three bytes each.
-void AppendModifiedUtf8(std::string& out, unsigned code) {
-    if (code == 0) {
-        out += "\xC0\x80";
-    } else if (code < 0x10000) {
-        vorne::AppendUtf8(out, code);
-    } else {
-        code -= 0x10000;
-        vorne::AppendUtf8(out, 0xD800 | (code >> 10));
-        vorne::AppendUtf8(out, 0xDC00 | (code & 0x3FF));
-    }
-}
 
 // The length of the well-formed UTF-8 sequence of two or more bytes at s (code set), or 0.
 size_t Utf8Sequence(std::string_view s, size_t i, unsigned& code) {
