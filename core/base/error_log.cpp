@@ -107,36 +107,36 @@ KVR_errorLog::ReadQuota::~ReadQuota() {
 
 const char* KVR_errorLog::GetErrorText(int code) {
     switch (code) {
-        case 0:
-        case -1:
-        case -3:
-        case -4:
-        case -5:
-        case -19:
-        case -100:
-        case -101:
-        case -102:
-        case -127:
-        case -567:
-        case -568:
+        case kNoError:
+        case kFailure:
+        case kNotFound:
+        case kInconsistentNumbers:
+        case kNoUsefulSamples:
+        case kNodeHasChildren:
+        case kXmlWarning:
+        case kReadFailed:
+        case kEndOfFileWhileReading:
+        case kSyntaxError:
+        case kNotReady:
+        case kNotConsistent:
             return "NO ERROR";
-        case -2:
+        case kOutOfRange:
             return "OUT OF RANGE";
-        case -30:
+        case kIllegalIdentifier:
             return "ILLEGAL IDENTIFIER";
-        case -32:
+        case kDuplicatedIdentifier:
             return "DUPLICATED IDENTIFIER";
-        case -42:
+        case kOutOfMemory:
             return "OUT OF MEMORY";
-        case -51:
+        case kWrongNodeType:
             return "WRONG NODE TYPE";
-        case -103:
+        case kFileIoFailed:
             return "FILE I/O FAILED";
-        case -111:
+        case kNoMoreTokens:
             return "NO MORE TOKENS";
-        case -126:
+        case kLexicalError:
             return "LEXICAL ERROR. CHARACTER UNKNOWN";
-        case -128:
+        case kUnexpectedEndOfFile:
             return "UNEXPECTED END OF FILE";
         default:
             return "UNKNOWN ERROR CODE";
