@@ -219,17 +219,11 @@ void PropagatePart(KVR_polytreeNode* start, std::vector<unsigned char>& reached,
             stack.push_back({other, v.record, place, fromParent});
         };
         const auto& parents = v.record->Parents();
-        for (size_t j = 0; j < parents.size(); ++j) {
-            const auto& siblings = parents[j]->Children();
-            int place = static_cast<int>(std::find(siblings.begin(), siblings.end(), v.record) - siblings.begin());
-            reach(parents[j], place, false);
-        }
+        for (size_t j = 0; j < parents.size(); ++j)
+            reach(parents[j], v.record->PlaceInParent(j), false);
         const auto& children = v.record->Children();
-        for (size_t k = 0; k < children.size(); ++k) {
-            const auto& coparents = children[k]->Parents();
-            int place = static_cast<int>(std::find(coparents.begin(), coparents.end(), v.record) - coparents.begin());
-            reach(children[k], place, true);
-        }
+        for (size_t k = 0; k < children.size(); ++k)
+            reach(children[k], v.record->PlaceInChild(k), true);
     }
     // Towards the start: each record sends once everything beyond it has arrived.
     for (size_t i = order.size(); i-- > 1;) {
