@@ -452,20 +452,10 @@ void CliqueTreeEngine::AbsorbConditional(TreeClique& c, int v) {
     RelevanceView view(component_);
     const KVR_Dmatrix* potential = view.GetPotential(v);
     if (!potential || potential->GetNumberOfItems() == 0) return;
-    // The record's table has its parents, then v, the last fastest. A family member with
-    // evidence is no table dimension: it sits at its outcome from the start.
-    const std::vector<int>& parents = parents_[static_cast<size_t>(v)];
     std::vector<int> stride(c.tableMembers.size(), 0);
-    int offset = 0;
-    int step = 1;
-    for (size_t k = parents.size() + 1; k-- > 0;) {
-        int member = k == parents.size() ? v : parents[k];
-        int e = evidence_[static_cast<size_t>(member)];
-        if (e >= 0) offset += step * e;
-        for (size_t d = 0; d < c.tableMembers.size(); ++d)
-            if (c.tableMembers[d] == member) stride[d] = step;
-        step *= outcomes_[static_cast<size_t>(member)];
-    }
+    int offset = FamilyStrides(parents_[static_cast<size_t>(v)], v, c.tableMembers.data(),
+                               static_cast<int>(c.tableMembers.size()), outcomes_, evidence_,
+                               stride.data());
     const double* from = potential->GetItems().Items();
     double* cell = c.table.data();
     WalkLastFastest(c.sizes, stride, offset, [cell, from](int i, int k) { cell[i] *= from[k]; });
