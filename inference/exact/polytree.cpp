@@ -10,6 +10,7 @@
 #include "core/node/node_definition.h"
 #include "core/tables/dmatrix.h"
 #include "core/values/node_value.h"
+#include "inference/value_table.h"
 
 namespace {
 
@@ -109,15 +110,8 @@ void KVR_polytreeNode::ComputeLambda() {
 
 void KVR_polytreeNode::ComputeBelief() {
     if (evidence_ >= 0) return;
-    KVR_nodeValue* value = node_ ? node_->GetValue() : nullptr;
-    KVR_Dmatrix* matrix = value ? value->GetValueMatrixPointer() : nullptr;
-    if (!matrix || n_ < 1) return;
-    if (matrix->GetNumberOfDimensions() != 1 || matrix->GetSizeOfDimension(0) != n_) {
-        int size = n_;
-        if (matrix->GetNumberOfDimensions() == 1 ? matrix->ResizeDimension(0, n_)
-                                                 : matrix->Setup(&size, 1))
-            return;
-    }
+    KVR_Dmatrix* matrix = vorne::OneDimensionalValueTable(node_, n_);
+    if (!matrix) return;
     double* belief = matrix->GetItems().Items();
     for (int x = 0; x < n_; ++x) belief[x] = lambda_[static_cast<size_t>(x)] * pi_[static_cast<size_t>(x)];
     vorne::NormalizePolytreeVector(n_, belief);
