@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "vorne.h"
 
 namespace {
@@ -26,23 +27,19 @@ void WriteModel(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return;
     std::fputs("net\n{\n    node_size = (80 40);\n    HR_Grid_X = \"10\";\n}\n", f);
-    unsigned state = 12345;
-    auto next = [&state](unsigned n) {
-        state = state * 214013u + 2531011u;
-        return (state >> 16) % n;
-    };
+    vorne_bench::FixedSequence sequence;
     std::string potentials;
     for (int i = 0; i < kNodes; ++i) {
         std::fprintf(f,
                      "\nnode N%d\n{\n    label = \"Node %d\";\n    position = (%d %d);\n"
                      "    states = (\"low\" \"medium\" \"high\");\n    HR_Desc = \"\";\n}\n",
                      i, i, (i % 40) * 100, (i / 40) * 80);
-        const int parents = i == 0 ? 0 : static_cast<int>(next(kMaxParents + 1));
+        const int parents = i == 0 ? 0 : static_cast<int>(sequence.Next(kMaxParents + 1));
         potentials += "\npotential (N" + std::to_string(i) + " |";
         int configurations = 1;
         std::vector<unsigned> chosen;
         for (int p = 0; p < parents; ++p) {
-            const unsigned parent = next(static_cast<unsigned>(i));
+            const unsigned parent = sequence.Next(static_cast<unsigned>(i));
             if (std::find(chosen.begin(), chosen.end(), parent) != chosen.end()) continue;
             chosen.push_back(parent);
             potentials += " N" + std::to_string(parent);
@@ -58,15 +55,6 @@ void WriteModel(const std::string& path) {
     std::fclose(f);
 }
 
-long long FileSize(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return 0;
-    std::fseek(f, 0, SEEK_END);
-    const long long size = std::ftell(f);
-    std::fclose(f);
-    return size;
-}
-
 void BM_ReadHugin(benchmark::State& state) {
     const std::string path = Path();
     WriteModel(path);
@@ -76,9 +64,9 @@ void BM_ReadHugin(benchmark::State& state) {
         benchmark::DoNotOptimize(net.ReadFile(path.c_str(), kFormatHugin, nullptr));
         nodes = net.GetNumberOfNodes();
     }
-    state.SetBytesProcessed(state.iterations() * FileSize(path));
+    state.SetBytesProcessed(state.iterations() * vorne_bench::FileSize(path));
     state.counters["nodes"] = nodes;
-    state.counters["bytes"] = static_cast<double>(FileSize(path));
+    state.counters["bytes"] = static_cast<double>(vorne_bench::FileSize(path));
 }
 BENCHMARK(BM_ReadHugin)->Unit(benchmark::kMillisecond);
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "vorne.h"
 
 namespace {
@@ -16,11 +17,7 @@ constexpr int kMaxParents = 4;
 // fixed linear congruential sequence so that every run builds the same network.
 void BuildNetwork(KVR_network& net) {
     net.Header()->SetId("Bench");
-    unsigned state = 12345;
-    auto next = [&state](unsigned n) {
-        state = state * 214013u + 2531011u;
-        return (state >> 16) % n;
-    };
+    vorne_bench::FixedSequence sequence;
     KVR_idArray outcomes;
     for (const char* s : {"low", "medium", "high"}) outcomes.Add(s);
     for (int i = 0; i < kNodes; ++i) {
@@ -28,8 +25,8 @@ void BuildNetwork(KVR_network& net) {
         KVR_nodeDefinition* definition = net.GetNode(h)->GetDefinition();
         if (!definition) continue;
         definition->SetNumberOfOutcomes(outcomes);
-        const int parents = i == 0 ? 0 : static_cast<int>(next(kMaxParents + 1));
-        for (int p = 0; p < parents; ++p) net.AddArc(static_cast<int>(next(i)), h);
+        const int parents = i == 0 ? 0 : static_cast<int>(sequence.Next(kMaxParents + 1));
+        for (int p = 0; p < parents; ++p) net.AddArc(static_cast<int>(sequence.Next(i)), h);
         KVR_doubleArray* items = nullptr;
         if (definition->GetDefinitionItems(&items) || !items) continue;
         KVR_doubleArray numbers;
@@ -42,21 +39,12 @@ std::string Path(const char* what) {
     return "/tmp/vorne_kvr_bench_" + std::string(what) + ".kvr";
 }
 
-long long FileSize(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return 0;
-    std::fseek(f, 0, SEEK_END);
-    long long size = std::ftell(f);
-    std::fclose(f);
-    return size;
-}
-
 void BM_WriteKvr(benchmark::State& state) {
     KVR_network net;
     BuildNetwork(net);
     const std::string path = Path("write");
     for (auto _ : state) benchmark::DoNotOptimize(net.WriteFile(path.c_str(), kFormatKvr, nullptr));
-    state.SetBytesProcessed(state.iterations() * FileSize(path));
+    state.SetBytesProcessed(state.iterations() * vorne_bench::FileSize(path));
     state.counters["nodes"] = net.GetNumberOfNodes();
 }
 BENCHMARK(BM_WriteKvr)->Unit(benchmark::kMillisecond);
@@ -74,7 +62,7 @@ void BM_ReadKvr(benchmark::State& state) {
         benchmark::DoNotOptimize(net.ReadFile(path.c_str(), kFormatKvr, nullptr));
         nodes = net.GetNumberOfNodes();
     }
-    state.SetBytesProcessed(state.iterations() * FileSize(path));
+    state.SetBytesProcessed(state.iterations() * vorne_bench::FileSize(path));
     state.counters["nodes"] = nodes;
 }
 BENCHMARK(BM_ReadKvr)->Unit(benchmark::kMillisecond);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "vorne.h"
 
 namespace {
@@ -29,11 +30,7 @@ namespace {
 // no short decimal form: the writer's two number forms both occur.
 void BuildNetwork(KVR_network& net, int nodes) {
     net.Header()->SetId("Generated");
-    unsigned state = 12345;
-    auto next = [&state](unsigned n) {
-        state = state * 214013u + 2531011u;
-        return (state >> 16) % n;
-    };
+    vorne_bench::FixedSequence sequence;
     KVR_idArray outcomes;
     for (const char* s : {"low", "medium", "high"}) outcomes.Add(s);
     for (int i = 0; i < nodes; ++i) {
@@ -41,16 +38,16 @@ void BuildNetwork(KVR_network& net, int nodes) {
         KVR_nodeDefinition* definition = net.GetNode(h)->GetDefinition();
         if (!definition) continue;
         definition->SetNumberOfOutcomes(outcomes);
-        const int parents = i == 0 ? 0 : static_cast<int>(next(4));
+        const int parents = i == 0 ? 0 : static_cast<int>(sequence.Next(4));
         const int window = i < 50 ? i : 50;
-        for (int p = 0; p < parents; ++p) net.AddArc(i - 1 - static_cast<int>(next(window)), h);
+        for (int p = 0; p < parents; ++p) net.AddArc(i - 1 - static_cast<int>(sequence.Next(window)), h);
         KVR_doubleArray* items = nullptr;
         if (definition->GetDefinitionItems(&items) || !items) continue;
         const int columns = items->GetSize() / 3;
         std::vector<double> numbers(static_cast<size_t>(items->GetSize()));
         for (int c = 0; c < columns; ++c) {
-            const double a = (1 + next(500)) / 1000.0;
-            const double b = (1 + next(400)) / 1000.0;
+            const double a = (1 + sequence.Next(500)) / 1000.0;
+            const double b = (1 + sequence.Next(400)) / 1000.0;
             numbers[static_cast<size_t>(c)] = a;
             numbers[static_cast<size_t>(columns + c)] = b;
             numbers[static_cast<size_t>(2 * columns + c)] = 1.0 - a - b;
@@ -59,15 +56,6 @@ void BuildNetwork(KVR_network& net, int nodes) {
         for (double x : numbers) list.Add(x);
         definition->SetDefinitionItems(list);
     }
-}
-
-long long FileSize(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return 0;
-    std::fseek(f, 0, SEEK_END);
-    const long long size = std::ftell(f);
-    std::fclose(f);
-    return size;
 }
 
 // About 1,600 bytes per generated node.
@@ -96,7 +84,7 @@ void BM_ReadGenerated(benchmark::State& state) {
         net.reset();  // the network's release is no part of a read
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(state.iterations() * FileSize(path));
+    state.SetBytesProcessed(state.iterations() * vorne_bench::FileSize(path));
     state.counters["nodes"] = nodes;
 }
 BENCHMARK(BM_ReadGenerated)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)
@@ -108,7 +96,7 @@ void BM_WriteGenerated(benchmark::State& state) {
     net.ReadFile(source.c_str(), kFormatKvr, nullptr);
     const std::string path = source + ".out.kvr";
     for (auto _ : state) benchmark::DoNotOptimize(net.WriteFile(path.c_str(), kFormatKvr, nullptr));
-    state.SetBytesProcessed(state.iterations() * FileSize(path));
+    state.SetBytesProcessed(state.iterations() * vorne_bench::FileSize(path));
     state.counters["nodes"] = net.GetNumberOfNodes();
     std::remove(path.c_str());
 }
@@ -150,7 +138,7 @@ void BM_StrtodPass(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(sum);
     }
-    state.SetBytesProcessed(state.iterations() * FileSize(path));
+    state.SetBytesProcessed(state.iterations() * vorne_bench::FileSize(path));
     state.counters["numbers"] = static_cast<double>(numbers);
 }
 BENCHMARK(BM_StrtodPass)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(2);

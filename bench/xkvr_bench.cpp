@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "vorne.h"
 
 namespace {
@@ -18,19 +19,15 @@ constexpr int kOutcomes = 3;
 // by a fixed linear congruential sequence, so that every run reads the same file. Each column
 // of its table is the distribution 0.5, 0.25, 0.25.
 std::string GenerateModel() {
-    unsigned state = 12345;
-    auto next = [&state](unsigned n) {
-        state = state * 214013u + 2531011u;
-        return (state >> 16) % n;
-    };
+    vorne_bench::FixedSequence sequence;
     std::string xml =
         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
         "<vorne version=\"1.0\" id=\"Bench\">\n\t<nodes>\n";
     for (int i = 0; i < kNodes; ++i) {
         std::vector<int> parents;
-        const int wanted = i == 0 ? 0 : static_cast<int>(next(kMaxParents + 1));
+        const int wanted = i == 0 ? 0 : static_cast<int>(sequence.Next(kMaxParents + 1));
         for (int p = 0; p < wanted; ++p) {
-            int parent = static_cast<int>(next(static_cast<unsigned>(i)));
+            int parent = static_cast<int>(sequence.Next(static_cast<unsigned>(i)));
             bool seen = false;
             for (int q : parents) seen = seen || q == parent;
             if (!seen) parents.push_back(parent);
@@ -63,15 +60,6 @@ std::string WriteModel() {
     return path;
 }
 
-long long FileSize(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return 0;
-    std::fseek(f, 0, SEEK_END);
-    long long size = std::ftell(f);
-    std::fclose(f);
-    return size;
-}
-
 void BM_ReadXkvr(benchmark::State& state) {
     const std::string path = WriteModel();
     int nodes = 0;
@@ -83,7 +71,7 @@ void BM_ReadXkvr(benchmark::State& state) {
         }
         nodes = net.GetNumberOfNodes();
     }
-    state.SetBytesProcessed(state.iterations() * FileSize(path));
+    state.SetBytesProcessed(state.iterations() * vorne_bench::FileSize(path));
     state.counters["nodes"] = nodes;
 }
 BENCHMARK(BM_ReadXkvr)->Unit(benchmark::kMillisecond);
@@ -102,7 +90,7 @@ void BM_WriteXkvr(benchmark::State& state) {
             break;
         }
     }
-    state.SetBytesProcessed(state.iterations() * FileSize(out));
+    state.SetBytesProcessed(state.iterations() * vorne_bench::FileSize(out));
     state.counters["nodes"] = net.GetNumberOfNodes();
 }
 BENCHMARK(BM_WriteXkvr)->Unit(benchmark::kMillisecond);

@@ -13,6 +13,7 @@
 #include "inference/exact/clique_tree.h"
 #include "inference/exact/drivers.h"
 #include "inference/exact/polytree.h"
+#include "inference/relevance_flag_off.h"
 #include "inference/sampling/adaptive.h"
 #include "inference/sampling/epis.h"
 #include "inference/sampling/forward.h"
@@ -42,25 +43,6 @@ int ContinuousRoute(KVR_network& network) {
 int BayesNetRoute(KVR_network& network) {
     return network.UpdateBayesNet();
 }
-
-// The temporal update runs the belief update of an unrolled copy; the owner's auto-update
-// stays off meanwhile and is set again afterwards, whatever happens.
-class AutoUpdateSuspended {
-  public:
-    explicit AutoUpdateSuspended(KVR_network& net)
-        : net_(net), wasOn_((net.GetRelevanceFlags() & KVR_network::kAutoUpdate) != 0) {
-        net_.SetRelevanceFlags(net_.GetRelevanceFlags() & ~KVR_network::kAutoUpdate);
-    }
-    ~AutoUpdateSuspended() {
-        if (wasOn_) net_.SetRelevanceFlags(net_.GetRelevanceFlags() | KVR_network::kAutoUpdate);
-    }
-    AutoUpdateSuspended(const AutoUpdateSuspended&) = delete;
-    AutoUpdateSuspended& operator=(const AutoUpdateSuspended&) = delete;
-
-  private:
-    KVR_network& net_;
-    bool wasOn_;
-};
 
 int ReportOutOfMemory() {
     return KVR_errorLog::Instance()->ReportError(kOutOfMemory);
@@ -105,7 +87,9 @@ int RouteBeliefUpdate(KVR_network& network, const BeliefUpdateRoutes& routes) {
         if (IsEquationType(type)) equation = continuous = true;
         // One plate node sends the whole network through its unrolling.
         if (network.GetDynamicType(h) == kTemporalPlate) {
-            AutoUpdateSuspended suspended(network);
+            // The temporal update runs the belief update of an unrolled copy; the owner's
+            // auto-update stays off meanwhile.
+            RelevanceFlagOff suspended(network, KVR_network::kAutoUpdate);
             return routes.temporal(network);
         }
     }

@@ -7,28 +7,7 @@
 #include "core/node/node_definition.h"
 #include "core/tables/dmatrix.h"
 #include "core/values/node_value.h"
-
-namespace {
-
-// Relevance off while the temporary nodes come and go, restored as it was.
-class RelevanceSilenced {
-  public:
-    explicit RelevanceSilenced(KVR_network* net)
-        : net_(net), wasOn_((net->GetRelevanceFlags() & KVR_network::kRelevanceOn) != 0) {
-        net_->SetRelevanceFlags(net_->GetRelevanceFlags() & ~KVR_network::kRelevanceOn);
-    }
-    ~RelevanceSilenced() {
-        if (wasOn_) net_->SetRelevanceFlags(net_->GetRelevanceFlags() | KVR_network::kRelevanceOn);
-    }
-    RelevanceSilenced(const RelevanceSilenced&) = delete;
-    RelevanceSilenced& operator=(const RelevanceSilenced&) = delete;
-
-  private:
-    KVR_network* net_;
-    bool wasOn_;
-};
-
-}  // namespace
+#include "inference/relevance_flag_off.h"
 
 KVR_virtualEvidence::KVR_virtualEvidence(KVR_network* network) : network_(network) {
     for (int h = network_->GetFirstNode(); h >= 0; h = network_->GetNextNode(h)) {
@@ -39,7 +18,8 @@ KVR_virtualEvidence::KVR_virtualEvidence(KVR_network* network) : network_(networ
         handles_.push_back(h);
     }
     if (handles_.empty()) return;
-    RelevanceSilenced silenced(network_);
+    // Relevance off while the temporary nodes come and go.
+    vorne::RelevanceFlagOff silenced(*network_, KVR_network::kRelevanceOn);
     size_t kept = 0;
     for (size_t i = 0; i < handles_.size(); ++i) {
         int t = AddTemporaryNode(handles_[i]);
@@ -78,6 +58,6 @@ int KVR_virtualEvidence::AddTemporaryNode(int h) {
 
 KVR_virtualEvidence::~KVR_virtualEvidence() {
     if (handles_.empty()) return;
-    RelevanceSilenced silenced(network_);
+    vorne::RelevanceFlagOff silenced(*network_, KVR_network::kRelevanceOn);
     for (auto t = handles_.rbegin(); t != handles_.rend(); ++t) network_->DeleteNode(*t);
 }

@@ -91,6 +91,32 @@ int SolveComponentInto(KVR_equationSolver& solver, KVR_network* net, int h,
     return kNoError;
 }
 
+// One pass over the order: each equation node takes its evidence value or its evaluation, each
+// simultaneous-equation component is solved once, and every value goes through write and into
+// known. With refuseUnassigned an evaluation that answers the unassigned marker fails the pass.
+int SolvePass(KVR_equationSolver& solver, KVR_network* net, const KVR_intArray& order,
+              MemberWrite write, bool refuseUnassigned) {
+    EquationValueMap known;
+    for (int i = 0; i < order.NumItems(); ++i) {
+        int h = order[i];
+        int type = TypeOf(net, h);
+        if (type == kTypeEquation) {
+            double v = 0.0;
+            if (!EvidenceValue(net, h, v)) {
+                int status = solver.EvaluateNode(h, known, v);
+                if (status) return status;
+            }
+            if (refuseUnassigned && v == kUnassignedVariable) return kOutOfRange;
+            write(ValueOf(net, h), v);
+            known.emplace(net->GetNode(h)->GetId(), v);
+        } else if (type == kTypeEquationScc) {
+            int status = SolveComponentInto(solver, net, h, known, write);
+            if (status) return status;
+        }
+    }
+    return kNoError;
+}
+
 }  // namespace
 }  // namespace vorne
 
@@ -135,25 +161,7 @@ int KVR_equationSolver::EvaluateNode(int h, const EquationValueMap& known, doubl
 
 int KVR_equationSolver::SolveByComponents() {
     const KVR_intArray order = *network_->GetTopologicalOrder();
-    EquationValueMap known;
-    for (int i = 0; i < order.NumItems(); ++i) {
-        int h = order[i];
-        int type = vorne::TypeOf(network_, h);
-        if (type == kTypeEquation) {
-            double v = 0.0;
-            if (!vorne::EvidenceValue(network_, h, v)) {
-                int status = EvaluateNode(h, known, v);
-                if (status) return status;
-            }
-            vorne::WriteDeterministic(vorne::ValueOf(network_, h), v);
-            known.emplace(network_->GetNode(h)->GetId(), v);
-        } else if (type == kTypeEquationScc) {
-            int status = vorne::SolveComponentInto(*this, network_, h, known,
-                                                   &vorne::WriteDeterministic);
-            if (status) return status;
-        }
-    }
-    return kNoError;
+    return vorne::SolvePass(*this, network_, order, &vorne::WriteDeterministic, false);
 }
 
 int KVR_equationSolver::SolveByComponentsWithStatistics() {
@@ -163,25 +171,8 @@ int KVR_equationSolver::SolveByComponentsWithStatistics() {
         if (KVR_valEqEvaluation* value = vorne::ValueOf(network_, order[i]))
             value->ResetStatistics();
     for (int sample = 0; sample < network_->GetNumSamples(); ++sample) {
-        EquationValueMap known;
-        for (int i = 0; i < order.NumItems(); ++i) {
-            int h = order[i];
-            int type = vorne::TypeOf(network_, h);
-            if (type == kTypeEquation) {
-                double v = 0.0;
-                if (!vorne::EvidenceValue(network_, h, v)) {
-                    int status = EvaluateNode(h, known, v);
-                    if (status) return status;
-                }
-                if (v == kUnassignedVariable) return kOutOfRange;
-                vorne::AddOneSample(vorne::ValueOf(network_, h), v);
-                known.emplace(network_->GetNode(h)->GetId(), v);
-            } else if (type == kTypeEquationScc) {
-                int status =
-                    vorne::SolveComponentInto(*this, network_, h, known, &vorne::AddOneSample);
-                if (status) return status;
-            }
-        }
+        int status = vorne::SolvePass(*this, network_, order, &vorne::AddOneSample, true);
+        if (status) return status;
     }
     for (int i = 0; i < order.NumItems(); ++i)
         if (KVR_valEqEvaluation* value = vorne::ValueOf(network_, order[i]))

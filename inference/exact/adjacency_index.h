@@ -37,6 +37,22 @@ class AdjacencyIndex {
     }
     bool IsDense() const { return dense_; }
 
+    // The elimination graphs keep each position's neighbour list beside the index, whose entry
+    // (a, b) is then b's place in a's list, counted from 1. b joins the end of a's list.
+    void AddToList(std::vector<int>& list, int a, int b) {
+        list.push_back(b);
+        Set(a, b, static_cast<uint16_t>(list.size()));
+    }
+    // b leaves a's list, and the last entry takes its place.
+    void RemoveFromList(std::vector<int>& list, int a, int b) {
+        size_t place = static_cast<size_t>(Get(a, b)) - 1;
+        int last = list.back();
+        list[place] = last;
+        Set(a, last, static_cast<uint16_t>(place + 1));
+        list.pop_back();
+        Set(a, b, 0);
+    }
+
   private:
     size_t Slot(int a, int b) const {
         return static_cast<size_t>(a) * static_cast<size_t>(n_) + static_cast<size_t>(b);

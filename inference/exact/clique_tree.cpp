@@ -92,23 +92,8 @@ int CliqueTreeEngine::Build() {
 
 void CliqueTreeEngine::Join(int a, int b) {
     if (a == b || a < 0 || b < 0 || adjacency_.Get(a, b) != 0) return;
-    std::vector<int>& la = neighbours_[static_cast<size_t>(a)];
-    std::vector<int>& lb = neighbours_[static_cast<size_t>(b)];
-    la.push_back(b);
-    adjacency_.Set(a, b, static_cast<uint16_t>(la.size()));
-    lb.push_back(a);
-    adjacency_.Set(b, a, static_cast<uint16_t>(lb.size()));
-}
-
-void CliqueTreeEngine::Cut(int a, int b) {
-    // b leaves a's list: the last entry takes its place.
-    std::vector<int>& la = neighbours_[static_cast<size_t>(a)];
-    size_t place = static_cast<size_t>(adjacency_.Get(a, b)) - 1;
-    int last = la.back();
-    la[place] = last;
-    adjacency_.Set(a, last, static_cast<uint16_t>(place + 1));
-    la.pop_back();
-    adjacency_.Set(a, b, 0);
+    adjacency_.AddToList(neighbours_[static_cast<size_t>(a)], a, b);
+    adjacency_.AddToList(neighbours_[static_cast<size_t>(b)], b, a);
 }
 
 void CliqueTreeEngine::ComputeFill(FillInRecord& r) {
@@ -201,7 +186,7 @@ int CliqueTreeEngine::BuildCliques() {
             for (size_t a = 0; a + 1 < former.size(); ++a)
                 for (size_t b = a + 1; b < former.size(); ++b) Join(former[a], former[b]);
         for (int u : former) {
-            Cut(u, v);
+            adjacency_.RemoveFromList(neighbours_[static_cast<size_t>(u)], u, v);
             adjacency_.Set(v, u, 0);
         }
         neighbours_[static_cast<size_t>(v)].clear();
@@ -452,20 +437,10 @@ void CliqueTreeEngine::AbsorbConditional(TreeClique& c, int v) {
     RelevanceView view(component_);
     const KVR_Dmatrix* potential = view.GetPotential(v);
     if (!potential || potential->GetNumberOfItems() == 0) return;
-    // The record's table has its parents, then v, the last fastest. A family member with
-    // evidence is no table dimension: it sits at its outcome from the start.
-    const std::vector<int>& parents = parents_[static_cast<size_t>(v)];
     std::vector<int> stride(c.tableMembers.size(), 0);
-    int offset = 0;
-    int step = 1;
-    for (size_t k = parents.size() + 1; k-- > 0;) {
-        int member = k == parents.size() ? v : parents[k];
-        int e = evidence_[static_cast<size_t>(member)];
-        if (e >= 0) offset += step * e;
-        for (size_t d = 0; d < c.tableMembers.size(); ++d)
-            if (c.tableMembers[d] == member) stride[d] = step;
-        step *= outcomes_[static_cast<size_t>(member)];
-    }
+    int offset = FamilyStrides(parents_[static_cast<size_t>(v)], v, c.tableMembers.data(),
+                               static_cast<int>(c.tableMembers.size()), outcomes_, evidence_,
+                               stride.data());
     const double* from = potential->GetItems().Items();
     double* cell = c.table.data();
     WalkLastFastest(c.sizes, stride, offset, [cell, from](int i, int k) { cell[i] *= from[k]; });

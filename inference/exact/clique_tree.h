@@ -77,7 +77,6 @@ class CliqueTreeEngine {
   private:
     int BuildCliques();
     void Join(int a, int b);
-    void Cut(int a, int b);
     void ComputeFill(FillInRecord& r);
     bool Before(int a, int b) const;
     void HeapUp(int i);

@@ -163,32 +163,11 @@ void JoinTreeEngine::MultiplyFamilyInto(JoinClique& c, int v, bool copy) {
         if (copy) c.table_.Fill(1.0);
         return;
     }
-    // The node's table has its parents, then the node, the last fastest: each family member
-    // has a stride there. Clique members outside the family move nothing; family members with
-    // evidence are not clique dimensions any more and sit at their outcome from the start.
-    const std::vector<int>& parents = parents_[static_cast<size_t>(v)];
-    int familySize = static_cast<int>(parents.size()) + 1;
-    int strideOf[JoinClique::kMaxMembers + 1];
-    int familyMember[JoinClique::kMaxMembers + 1];
-    int stride = 1;
-    for (int k = familySize - 1; k >= 0; --k) {
-        familyMember[k] = k == familySize - 1 ? v : parents[static_cast<size_t>(k)];
-        strideOf[k] = stride;
-        stride *= outcomes_[static_cast<size_t>(familyMember[k])];
-    }
-    int offset = 0;
+    int step[JoinClique::kMaxMembers];
     int dims = c.tableCount_;
-    int step[JoinClique::kMaxMembers] = {};
-    int extent[JoinClique::kMaxMembers];
-    for (int k = 0; k < familySize; ++k) {
-        int e = evidence_[static_cast<size_t>(familyMember[k])];
-        if (e >= 0) offset += strideOf[k] * e;
-    }
-    for (int d = 0; d < dims; ++d) {
-        extent[d] = c.table_.Dimensions()[d];
-        for (int k = 0; k < familySize; ++k)
-            if (familyMember[k] == c.tableMembers_[d]) step[d] = strideOf[k];
-    }
+    int offset = FamilyStrides(parents_[static_cast<size_t>(v)], v, c.tableMembers_, dims,
+                               outcomes_, evidence_, step);
+    const int* extent = c.table_.Dimensions();
     const double* from = potential->GetItems().Items();
     if (copy)
         WalkStrided(extent, step, dims, offset, [cell, from](int i, int k) { cell[i] = from[k]; });

@@ -10,6 +10,7 @@
 #include "core/node/node_definition.h"
 #include "core/tables/dmatrix.h"
 #include "core/values/node_value.h"
+#include "inference/value_table.h"
 
 namespace {
 
@@ -109,15 +110,8 @@ void KVR_polytreeNode::ComputeLambda() {
 
 void KVR_polytreeNode::ComputeBelief() {
     if (evidence_ >= 0) return;
-    KVR_nodeValue* value = node_ ? node_->GetValue() : nullptr;
-    KVR_Dmatrix* matrix = value ? value->GetValueMatrixPointer() : nullptr;
-    if (!matrix || n_ < 1) return;
-    if (matrix->GetNumberOfDimensions() != 1 || matrix->GetSizeOfDimension(0) != n_) {
-        int size = n_;
-        if (matrix->GetNumberOfDimensions() == 1 ? matrix->ResizeDimension(0, n_)
-                                                 : matrix->Setup(&size, 1))
-            return;
-    }
+    KVR_Dmatrix* matrix = vorne::OneDimensionalValueTable(node_, n_);
+    if (!matrix) return;
     double* belief = matrix->GetItems().Items();
     for (int x = 0; x < n_; ++x) belief[x] = lambda_[static_cast<size_t>(x)] * pi_[static_cast<size_t>(x)];
     vorne::NormalizePolytreeVector(n_, belief);
@@ -219,17 +213,11 @@ void PropagatePart(KVR_polytreeNode* start, std::vector<unsigned char>& reached,
             stack.push_back({other, v.record, place, fromParent});
         };
         const auto& parents = v.record->Parents();
-        for (size_t j = 0; j < parents.size(); ++j) {
-            const auto& siblings = parents[j]->Children();
-            int place = static_cast<int>(std::find(siblings.begin(), siblings.end(), v.record) - siblings.begin());
-            reach(parents[j], place, false);
-        }
+        for (size_t j = 0; j < parents.size(); ++j)
+            reach(parents[j], v.record->PlaceInParent(j), false);
         const auto& children = v.record->Children();
-        for (size_t k = 0; k < children.size(); ++k) {
-            const auto& coparents = children[k]->Parents();
-            int place = static_cast<int>(std::find(coparents.begin(), coparents.end(), v.record) - coparents.begin());
-            reach(children[k], place, true);
-        }
+        for (size_t k = 0; k < children.size(); ++k)
+            reach(children[k], v.record->PlaceInChild(k), true);
     }
     // Towards the start: each record sends once everything beyond it has arrived.
     for (size_t i = order.size(); i-- > 1;) {

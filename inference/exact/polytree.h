@@ -7,6 +7,7 @@
 // chains of small likelihoods from underflowing.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 class KVR_Dmatrix;
@@ -45,6 +46,10 @@ class KVR_polytreeNode {
     bool HasEvidence() const { return evidence_ >= 0; }
     const std::vector<KVR_polytreeNode*>& Parents() const { return parents_; }
     const std::vector<KVR_polytreeNode*>& Children() const { return children_; }
+    // This node's place among parent j's children and among child k's parents, known once
+    // Initialize has run.
+    int PlaceInParent(std::size_t j) const { return placeInParent_[j]; }
+    int PlaceInChild(std::size_t k) const { return placeInChild_[k]; }
     const std::vector<double>& Lambda() const { return lambda_; }
     const std::vector<double>& Pi() const { return pi_; }
 

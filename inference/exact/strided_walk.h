@@ -2,8 +2,8 @@
 // that it indexes by strides, as when a node's table is multiplied into a clique or a clique
 // is summed onto a separator. Neighbouring dimensions whose strides continue each other are
 // merged first, and the two fastest are walked as nested loops, so a table of many short
-// dimensions still costs a loop step per cell. SumOntoDimension beside it reads a node's
-// marginal out of a clique's table.
+// dimensions still costs a loop step per cell. FamilyStrides beside it places a node's table
+// in a clique's, and SumOntoDimension reads a node's marginal out of a clique's table.
 #pragma once
 
 #include <vector>
@@ -27,6 +27,27 @@ inline double SumOntoDimension(const double* cells, int outer, int states, int i
     double total = 0.0;
     for (double s : sums) total += s;
     return total;
+}
+
+// The strides of a node's table (its parents in order, then the node itself, the last fastest)
+// along the dimensions of a clique table over tableMembers: stride[d] for tableMembers[d], 0
+// for a member outside the family. A family member with evidence is no dimension of the clique
+// table and sits at its outcome from the start: the answer is the offset those outcomes make.
+inline int FamilyStrides(const std::vector<int>& parents, int node, const int* tableMembers,
+                         int count, const std::vector<int>& outcomes,
+                         const std::vector<int>& evidence, int* stride) {
+    for (int d = 0; d < count; ++d) stride[d] = 0;
+    int offset = 0;
+    int step = 1;
+    for (size_t k = parents.size() + 1; k-- > 0;) {
+        int member = k == parents.size() ? node : parents[k];
+        int e = evidence[static_cast<size_t>(member)];
+        if (e >= 0) offset += step * e;
+        for (int d = 0; d < count; ++d)
+            if (tableMembers[d] == member) stride[d] = step;
+        step *= outcomes[static_cast<size_t>(member)];
+    }
+    return offset;
 }
 
 // extent and stride list the dimensions from the fastest; op(i, k) is called for cell i in

@@ -69,10 +69,8 @@ void EliminationGraph::Join(int a, int b) {
     int other = &shorter == &na ? b : a;
     for (int c : shorter.neighbours)
         if (adjacency_.Get(c, other) != 0) nodes_[static_cast<size_t>(c)].checked = false;
-    na.neighbours.push_back(b);
-    adjacency_.Set(a, b, static_cast<uint16_t>(na.neighbours.size()));
-    nb.neighbours.push_back(a);
-    adjacency_.Set(b, a, static_cast<uint16_t>(nb.neighbours.size()));
+    adjacency_.AddToList(na.neighbours, a, b);
+    adjacency_.AddToList(nb.neighbours, b, a);
     na.weight = Times(na.weight, nb.states);
     nb.weight = Times(nb.weight, na.states);
     na.checked = nb.checked = false;
@@ -115,13 +113,7 @@ void EliminationGraph::EliminateNode(int v) {
     Node& node = nodes_[static_cast<size_t>(v)];
     for (int u : node.neighbours) {
         Node& nu = nodes_[static_cast<size_t>(u)];
-        // v leaves u's list: the last entry takes its place.
-        size_t place = static_cast<size_t>(adjacency_.Get(u, v)) - 1;
-        int last = nu.neighbours.back();
-        nu.neighbours[place] = last;
-        adjacency_.Set(u, last, static_cast<uint16_t>(place + 1));
-        nu.neighbours.pop_back();
-        adjacency_.Set(u, v, 0);
+        adjacency_.RemoveFromList(nu.neighbours, u, v);
         adjacency_.Set(v, u, 0);
         if (nu.weight != 0) nu.weight /= node.states;
         if (node.weight != 0) node.weight /= nu.states;

@@ -14,6 +14,7 @@
 #include "core/values/mau_expected_utility.h"
 #include "core/values/table_value.h"
 #include "definitions/tables/table.h"
+#include "inference/relevance_flag_off.h"
 
 namespace {
 
@@ -48,24 +49,6 @@ bool IsChanceType(int type) {
     return (IndexesChildTables(type) && !IsDecisionType(type)) || IsGateType(type);
 }
 
-// Restores the auto-update bit of the relevance flags when the solve ends, whichever way.
-class AutoUpdateOff {
-  public:
-    explicit AutoUpdateOff(KVR_network& net)
-        : net_(net), wasOn_((net.GetRelevanceFlags() & KVR_network::kAutoUpdate) != 0) {
-        net_.SetRelevanceFlags(net_.GetRelevanceFlags() & ~KVR_network::kAutoUpdate);
-    }
-    ~AutoUpdateOff() {
-        if (wasOn_) net_.SetRelevanceFlags(net_.GetRelevanceFlags() | KVR_network::kAutoUpdate);
-    }
-    AutoUpdateOff(const AutoUpdateOff&) = delete;
-    AutoUpdateOff& operator=(const AutoUpdateOff&) = delete;
-
-  private:
-    KVR_network& net_;
-    bool wasOn_;
-};
-
 }  // namespace
 
 KVR_cooperSolver::~KVR_cooperSolver() {
@@ -89,7 +72,8 @@ int KVR_cooperSolver::CleanUp(int deep) {
 int KVR_cooperSolver::Solve(KVR_network* network) {
     if (!network) return kOutOfRange;
     network_ = network;
-    AutoUpdateOff autoUpdate(*network_);
+    // Auto-update comes back when the solve ends, whichever way.
+    vorne::RelevanceFlagOff autoUpdate(*network_, KVR_network::kAutoUpdate);
     KVR_errorLog* log = KVR_errorLog::Instance();
     if (int status = CheckUtilities()) {
         log->ReportError(status, kNoUtilities);

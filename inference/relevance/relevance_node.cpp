@@ -6,6 +6,7 @@
 #include "core/node/node.h"
 #include "core/node/node_definition.h"
 #include "core/values/node_value.h"
+#include "inference/value_table.h"
 
 namespace {
 
@@ -94,17 +95,7 @@ int RelevanceNode::MarginalizeParent(const RelevanceNode* parent) {
 }
 
 KVR_Dmatrix* RelevanceNode::PrepareValue(int n) {
-    KVR_nodeValue* value = node_ ? node_->GetValue() : nullptr;
-    KVR_Dmatrix* table = value ? value->GetValueMatrixPointer() : nullptr;
-    if (!table || n < 1) return nullptr;
-    bool shaped = table->GetNumberOfDimensions() == 1 && table->GetSizeOfDimension(0) == n;
-    if (!shaped) {
-        int size = n;
-        if (table->GetNumberOfDimensions() == 1 ? table->ResizeDimension(0, n)
-                                                : table->Setup(&size, 1))
-            return nullptr;
-    }
-    return table;
+    return vorne::OneDimensionalValueTable(node_, n);
 }
 
 int RelevanceNode::CopyPotentialToValue() {

@@ -167,17 +167,6 @@ int SampleNet::Initialize() {
     return kNoError;
 }
 
-void SampleNet::Finalize() {
-    for (auto& node : nodes_) {
-        for (std::vector<double>* table :
-             {&node->importance, &node->learning, &node->lambdaMessages, &node->nextLambdaMessages,
-              &node->piMessages, &node->nextPiMessages, &node->product, &node->weightedRows}) {
-            table->clear();
-            table->shrink_to_fit();
-        }
-    }
-}
-
 // ---- weights and draws ----
 
 void SampleNet::ResetWeights() {
@@ -316,7 +305,6 @@ int RunSampleNetPerComponent(KVR_network& network, int (SampleNet::*run)()) {
         SampleNet net(&view);
         if ((status = net.Initialize()) != kNoError) return status;
         status = (net.*run)();
-        net.Finalize();
         if (status < 0) return vorne::ReportNoUsefulSamples();
     }
     return kNoError;

@@ -91,7 +91,6 @@ class SampleNet {
     // The tables and messages of every node; -568 for a record whose table or parents do
     // not match the component.
     int Initialize();
-    void Finalize();
 
     int GetNumberOfNodes() const { return count_; }
     SampleNode& GetNode(int i) { return *nodes_[static_cast<size_t>(i)]; }
