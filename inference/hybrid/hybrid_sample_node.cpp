@@ -16,6 +16,7 @@
 #include "inference/hybrid/hybrid_draws.h"
 #include "inference/hybrid/hybrid_sampler.h"
 #include "inference/relevance/network_view.h"
+#include "inference/value_table.h"
 
 namespace {
 
@@ -23,18 +24,6 @@ namespace {
 constexpr double kNegligibleComponent = 1e-6;
 // Below this the product's normalising density is too small to divide by.
 constexpr double kDensityFloor = 1e-8;
-
-// The node value's table made one-dimensional over n cells, or null.
-KVR_Dmatrix* PrepareBeliefTable(KVR_node* node, int n) {
-    KVR_nodeValue* value = node ? node->GetValue() : nullptr;
-    KVR_Dmatrix* table = value ? value->GetValueMatrixPointer() : nullptr;
-    if (!table || n < 1) return nullptr;
-    if (table->GetNumberOfDimensions() == 1 && table->GetSizeOfDimension(0) == n) return table;
-    int size = n;
-    int status = table->GetNumberOfDimensions() == 1 ? table->ResizeDimension(0, n)
-                                                     : table->Setup(&size, 1);
-    return status ? nullptr : table;
-}
 
 void MarkValid(KVR_nodeValue* value) {
     value->SetValueFlags(value->GetValueFlags() | KVR_nodeValue::kValid);
@@ -340,7 +329,7 @@ void KVR_discreteSampleNode::NormalizeStatistics() {
 }
 
 void KVR_discreteSampleNode::WritePosterior(KVR_node* node) {
-    KVR_Dmatrix* table = PrepareBeliefTable(node, numOutcomes_);
+    KVR_Dmatrix* table = vorne::OneDimensionalValueTable(node, numOutcomes_);
     if (!table) return;
     for (int s = 0; s < numOutcomes_; ++s) (*table)[s] = weights_[s];
     MarkValid(node->GetValue());
@@ -348,7 +337,7 @@ void KVR_discreteSampleNode::WritePosterior(KVR_node* node) {
 
 void KVR_discreteSampleNode::WriteMessageEstimate(KVR_node* node) {
     if (IsFixed() || !estimateMessage) return;
-    KVR_Dmatrix* table = PrepareBeliefTable(node, numOutcomes_);
+    KVR_Dmatrix* table = vorne::OneDimensionalValueTable(node, numOutcomes_);
     if (!table) return;
     for (int s = 0; s < numOutcomes_; ++s) (*table)[s] = estimateMessage->Probability(s);
     MarkValid(node->GetValue());
