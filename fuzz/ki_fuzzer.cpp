@@ -6,11 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "core/network/network.h"
 #include "formats/format_table.h"
+#include "fuzz/read_write_read.h"
 #include "vorne.h"
 
 namespace {
@@ -29,10 +29,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string input = ScratchPath("in", ".dxp");
     static const std::string output = ScratchPath("out", ".dxp");
-    std::FILE* f = std::fopen(input.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    if (!WriteFuzzInput(input, data, size)) return 0;
     KVR_network net;
     if (net.ReadFile(input.c_str(), kFormatKi, nullptr) != 0) return 0;
     if (net.WriteFile(output.c_str(), kFormatByExtension, nullptr) != 0) return 0;

@@ -4,11 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "core/network/network.h"
 #include "formats/format_table.h"
+#include "fuzz/read_write_read.h"
 #include "vorne.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -18,10 +18,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string input = "/tmp/vorne_kvr_fuzz_" + std::to_string(getpid()) + ".kvr";
-    std::FILE* f = std::fopen(input.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    if (!WriteFuzzInput(input, data, size)) return 0;
     KVR_network net;
     net.ReadFile(input.c_str(), kFormatKvr, nullptr);
     return 0;

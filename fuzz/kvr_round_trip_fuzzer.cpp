@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -13,6 +12,7 @@
 
 #include "core/network/network.h"
 #include "formats/format_table.h"
+#include "fuzz/read_write_read.h"
 #include "vorne.h"
 
 namespace {
@@ -41,10 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string input = ScratchPath("in");
     static const std::string first = ScratchPath("first");
     static const std::string second = ScratchPath("second");
-    std::FILE* f = std::fopen(input.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    if (!WriteFuzzInput(input, data, size)) return 0;
     KVR_network net;
     if (net.ReadFile(input.c_str(), kFormatKvr, nullptr) != 0) return 0;
     if (net.WriteFile(first.c_str(), kFormatKvr, nullptr) != 0) return 0;

@@ -4,12 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "core/base/array.h"
 #include "formats/file_format.h"
 #include "formats/text/lexical_analizer.h"
+#include "fuzz/read_write_read.h"
 #include "vorne.h"
 
 namespace {
@@ -70,10 +70,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const std::string& path = ScratchPath();
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data + 1, 1, size - 1, f);
-    std::fclose(f);
+    if (!WriteFuzzInput(path, data + 1, size - 1)) return 0;
     Tokenize(path, 1 + data[0] % 5, data[0] / 5);
     if (data[0] % 5 == 0) ReadStatements(path);
     return 0;

@@ -1,7 +1,7 @@
-// The body of the fuzz targets of the foreign text formats: the input is read as a model file
-// of the format through the network's ReadFile, and whatever was read is written in the same
-// format and read back once more, so that the writer meets every shape of network a hostile
-// file can leave behind.
+// What the fuzz targets share: the input is written to a scratch file for the reader to open,
+// and, for the model-file targets, read through the network's ReadFile in one format, written in
+// the same format and read back once more, so that the writer meets every shape of network a
+// hostile file can leave behind.
 #pragma once
 
 #include <unistd.h>
@@ -12,16 +12,21 @@
 #include <string>
 
 #include "core/network/network.h"
-#include "vorne.h"
 
-inline int ReadWriteRead(const uint8_t* data, size_t size, int format, const char* extension) {
-    const std::string base = "/tmp/vorne_fuzz_" + std::to_string(getpid()) + "_";
-    const std::string input = base + "in." + extension;
-    const std::string output = base + "out." + extension;
-    std::FILE* f = std::fopen(input.c_str(), "wb");
-    if (!f) return 0;
+// The fuzzer's input as the file at path; false when it cannot be written.
+inline bool WriteFuzzInput(const std::string& path, const uint8_t* data, size_t size) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
     std::fwrite(data, 1, size, f);
     std::fclose(f);
+    return true;
+}
+
+inline int ReadWriteRead(const uint8_t* data, size_t size, int format, const char* extension) {
+    static const std::string stem = "/tmp/vorne_fuzz_" + std::to_string(getpid()) + "_";
+    const std::string input = stem + "in." + extension;
+    const std::string output = stem + "out." + extension;
+    if (!WriteFuzzInput(input, data, size)) return 0;
     KVR_network net;
     if (net.ReadFile(input.c_str(), format, nullptr) != 0) return 0;
     if (net.WriteFile(output.c_str(), format, nullptr) != 0) return 0;

@@ -6,11 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "formats/text/number_text.h"
 #include "formats/xml/xml_reader.h"
+#include "fuzz/read_write_read.h"
 #include "vorne.h"
 
 namespace {
@@ -58,10 +58,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string input = ScratchPath();
-    std::FILE* f = std::fopen(input.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    if (!WriteFuzzInput(input, data, size)) return 0;
 
     FuzzHandler tokens(true), whole(false);
     XmlBinding root(&whole, "r", IXmlBinding::kWarnUnknown);

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "formats/format_table.h"
-#include "fuzz/read_write_fuzz.h"
+#include "fuzz/read_write_read.h"
 #include "vorne.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -12,5 +12,5 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    return FuzzReadWriteRead(data, size, kFormatXmlbif, "xml03");
+    return ReadWriteRead(data, size, kFormatXmlbif, "xml03");
 }

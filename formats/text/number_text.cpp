@@ -84,6 +84,18 @@ DecimalForm ScanDecimal(const char* s) {
     return form;
 }
 
+// The value of the number ScanDecimal found at s (form.length > 0), its sign applied. A
+// magnitude beyond the double range gives infinity, one below it zero.
+double DecimalValue(const char* s, const DecimalForm& form) {
+    // from_chars takes no '+' and no '-' here: the sign is applied afterwards.
+    const char* first = s + ((s[0] == '+' || s[0] == '-') ? 1 : 0);
+    double value = 0.0;
+    std::from_chars_result r = std::from_chars(first, s + form.length, value);
+    if (r.ec == std::errc::result_out_of_range)
+        value = form.significantExponent > 0 ? HUGE_VAL : 0.0;
+    return form.negative ? -value : value;
+}
+
 }  // namespace
 
 int KVR_ParseDouble(const char* text, double& out) {
@@ -104,15 +116,7 @@ int KVR_ParseDouble(const char* text, double& out) {
     const char* s = SkipLeadingBlanks(text);
     DecimalForm form = ScanDecimal(s);
     if (form.length == 0) return kOutOfRange;
-    // from_chars takes no '+' and no '-' here: the sign is applied afterwards.
-    const char* first = s + ((s[0] == '+' || s[0] == '-') ? 1 : 0);
-    double value = 0.0;
-    std::from_chars_result r = std::from_chars(first, s + form.length, value);
-    if (r.ec == std::errc::result_out_of_range)
-        value = form.significantExponent > 0 ? HUGE_VAL : 0.0;
-    else if (r.ec != std::errc())
-        return kOutOfRange;  // not reached: the form was checked above
-    out = form.negative ? -value : value;
+    out = DecimalValue(s, form);
     return kNoError;
 }
 
@@ -226,12 +230,7 @@ size_t ReadDoublePrefix(const char* text, double& out) {
         size_t used = ReadNonFinite(s, out);
         return used ? blanks + used : 0;
     }
-    const char* first = s + ((s[0] == '+' || s[0] == '-') ? 1 : 0);
-    double value = 0.0;
-    std::from_chars_result r = std::from_chars(first, s + form.length, value);
-    if (r.ec == std::errc::result_out_of_range)
-        value = form.significantExponent > 0 ? HUGE_VAL : 0.0;
-    out = form.negative ? -value : value;
+    out = DecimalValue(s, form);
     return blanks + form.length;
 }
 

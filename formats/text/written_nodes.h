@@ -11,6 +11,11 @@
 
 namespace vorne {
 
+// An identifier or name as a writer puts it out: the placeholder where there is none.
+inline const char* IdOr(const char* id, const char* placeholder) {
+    return id ? id : placeholder;
+}
+
 // write (handle) -> status for each such node; the first non-zero status ends the walk.
 template <class WriteOne>
 int ForEachWrittenNode(KVR_network& network, WriteOne write) {

@@ -86,22 +86,15 @@ class XmlBinding : public IXmlBinding {
     int flags_;
 };
 
-// A binding that is its own element's handler and forwards the events to members of a loader;
-// a null member does nothing, and the element wants text exactly when a text member is set.
+// Forwards an element's events to members of a loader; a null member does nothing, and the
+// element wants text exactly when a text member is set.
 template <class Loader>
-class XmlHandler : public XmlBinding, public IXmlHandler {
+class XmlMemberEvents : public IXmlHandler {
   public:
     using Member = void (Loader::*)(IXmlReader&);
 
-    XmlHandler(Loader* loader, const char* name, int flags, Member onStart, Member onEnd,
-               Member onText = nullptr)
-        : XmlBinding(nullptr, name, flags),
-          loader_(loader),
-          onStart_(onStart),
-          onEnd_(onEnd),
-          onText_(onText) {
-        SetHandler(this);
-    }
+    XmlMemberEvents(Loader* loader, Member onStart, Member onEnd, Member onText)
+        : loader_(loader), onStart_(onStart), onEnd_(onEnd), onText_(onText) {}
 
     void OnStart(IXmlReader& reader) override { Call(onStart_, reader); }
     void OnEnd(IXmlReader& reader) override { Call(onEnd_, reader); }
@@ -119,15 +112,29 @@ class XmlHandler : public XmlBinding, public IXmlHandler {
     Member onText_;
 };
 
+// A binding that is its own element's handler, forwarding the events to members of a loader.
+template <class Loader>
+class XmlHandler : public XmlBinding, public XmlMemberEvents<Loader> {
+  public:
+    using Member = typename XmlMemberEvents<Loader>::Member;
+
+    XmlHandler(Loader* loader, const char* name, int flags, Member onStart, Member onEnd,
+               Member onText = nullptr)
+        : XmlBinding(nullptr, name, flags),
+          XmlMemberEvents<Loader>(loader, onStart, onEnd, onText) {
+        SetHandler(this);
+    }
+};
+
 // A handler object of its own that forwards the events to members of a loader; its binding
 // comes from the reader's CreateBinding.
 template <class Loader>
-class XmlDelegator : public IXmlHandler {
+class XmlDelegator : public XmlMemberEvents<Loader> {
   public:
-    using Member = void (Loader::*)(IXmlReader&);
+    using Member = typename XmlMemberEvents<Loader>::Member;
 
     XmlDelegator(Loader* loader, Member onStart, Member onEnd, Member onText = nullptr)
-        : loader_(loader), onStart_(onStart), onEnd_(onEnd), onText_(onText) {}
+        : XmlMemberEvents<Loader>(loader, onStart, onEnd, onText) {}
     XmlDelegator(const XmlDelegator&) = delete;
     XmlDelegator& operator=(const XmlDelegator&) = delete;
     // A binding handed over with Own is released with the delegator, so that a binding never
@@ -142,19 +149,6 @@ class XmlDelegator : public IXmlHandler {
     }
     XmlBinding* GetBinding() const { return binding_; }
 
-    void OnStart(IXmlReader& reader) override { Call(onStart_, reader); }
-    void OnEnd(IXmlReader& reader) override { Call(onEnd_, reader); }
-    void OnText(IXmlReader& reader) override { Call(onText_, reader); }
-    bool WantsText() override { return onText_ != nullptr; }
-
   private:
-    void Call(Member member, IXmlReader& reader) {
-        if (loader_ && member) (loader_->*member)(reader);
-    }
-
-    Loader* loader_;
-    Member onStart_;
-    Member onEnd_;
-    Member onText_;
     XmlBinding* binding_ = nullptr;
 };

@@ -26,13 +26,11 @@
 #include "formats/text/number_text.h"
 #include "formats/text/written_nodes.h"
 
+using vorne::IdOr;
+
 namespace {
 
 constexpr int kIndentWidth = 4;
-
-const char* IdOr(const char* id, const char* placeholder) {
-    return id ? id : placeholder;
-}
 
 // A property name as the reader takes it back: an identifier (the repair keeps its length).
 std::string PropertyName(const char* name) {

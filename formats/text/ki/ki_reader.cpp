@@ -330,17 +330,21 @@ int KVR_kiSpeaker::ReadStates(int& handle) {
     });
 }
 
+int KVR_kiSpeaker::ReadIntPairEnd(int& first, int& second) {
+    if (Expect(Lex::kInteger, nullptr)) return kSyntaxError;
+    KVR_ParseInt(token_.text, first);
+    if (Expect(Lex::kPunctuator, ",") || Expect(Lex::kInteger, nullptr)) return kSyntaxError;
+    KVR_ParseInt(token_.text, second);
+    return Expect(Lex::kPunctuator, ")") ? kSyntaxError : kNoError;
+}
+
 int KVR_kiSpeaker::ReadPosition(int& handle) {
     if (ExpectToken(Lex::kIdentifier, "position")) return kNotThisKeyword;
     if (Expect(Lex::kPunctuator, "=") || Expect(Lex::kInteger, "3") ||
         Expect(Lex::kIdentifier, "D") || Expect(Lex::kPunctuator, "("))
         return kSyntaxError;
     int x = 0, y = 0;
-    if (Expect(Lex::kInteger, nullptr)) return kSyntaxError;
-    KVR_ParseInt(token_.text, x);
-    if (Expect(Lex::kPunctuator, ",") || Expect(Lex::kInteger, nullptr)) return kSyntaxError;
-    KVR_ParseInt(token_.text, y);
-    if (Expect(Lex::kPunctuator, ")")) return kSyntaxError;
+    if (ReadIntPairEnd(x, y)) return kSyntaxError;
     KVR_node* node = network_->GetNode(handle);
     if (!node || !node->GetInfo()) return kOutOfRange;
     KVR_rectangle& position = node->GetInfo()->GetScreenInfo().GetPosition();
@@ -356,11 +360,7 @@ int KVR_kiSpeaker::ReadSize(int& handle) {
         return ReportError(kSyntaxError, message_.c_str());
     }
     int w = 0, h = 0;
-    if (Expect(Lex::kInteger, nullptr)) return kSyntaxError;
-    KVR_ParseInt(token_.text, w);
-    if (Expect(Lex::kPunctuator, ",") || Expect(Lex::kInteger, nullptr)) return kSyntaxError;
-    KVR_ParseInt(token_.text, h);
-    if (Expect(Lex::kPunctuator, ")")) return kSyntaxError;
+    if (ReadIntPairEnd(w, h)) return kSyntaxError;
     KVR_node* node = network_->GetNode(handle);
     if (!node || !node->GetInfo()) return kOutOfRange;
     KVR_rectangle& position = node->GetInfo()->GetScreenInfo().GetPosition();

@@ -67,6 +67,8 @@ class KVR_kiSpeaker : public KVR_textSections {
     int ReadStates(int& handle);
     int ReadPosition(int& handle);
     int ReadSize(int& handle);
+    // "n , n )" of a position or size, after its "(".
+    int ReadIntPairEnd(int& first, int& second);
     int ReadCost(int& handle);
     int ReadDeclarationFlag(int& handle);
     int ReadRecommendable(int& handle);

@@ -25,13 +25,7 @@
 #include "formats/text/number_text.h"
 #include "formats/text/written_nodes.h"
 
-namespace {
-
-const char* IdOr(const char* id, const char* placeholder) {
-    return id ? id : placeholder;
-}
-
-}  // namespace
+using vorne::IdOr;
 
 int KVR_kvrSpeaker::WriteFile(const char* path) {
     if (!network_) return kOutOfRange;

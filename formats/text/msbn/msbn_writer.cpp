@@ -19,13 +19,11 @@
 #include "formats/text/number_text.h"
 #include "formats/text/written_nodes.h"
 
+using vorne::IdOr;
+
 namespace {
 
 constexpr int kIndentWidth = 4;
-
-const char* IdOr(const char* id, const char* placeholder) {
-    return id ? id : placeholder;
-}
 
 bool HasDiscreteForm(int type) {
     return type == kTypeList || type == kTypeCpt || type == kTypeTruthTable ||

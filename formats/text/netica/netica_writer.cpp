@@ -25,13 +25,11 @@
 #include "formats/text/netica/netica_speaker.h"
 #include "formats/text/written_nodes.h"
 
+using vorne::IdOr;
+
 namespace {
 
 constexpr int kIndentWidth = 4;
-
-const char* IdOr(const char* id, const char* placeholder) {
-    return id ? id : placeholder;
-}
 
 }  // namespace
 

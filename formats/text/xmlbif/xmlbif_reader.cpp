@@ -315,15 +315,21 @@ int KVR_xmlSpeaker::ReportMisplaced(const std::string& element) {
     return ReportError(kSyntaxError, message_.c_str());
 }
 
-int KVR_xmlSpeaker::ReadTextElement(const char* name, std::string& text) {
-    text.clear();
+int KVR_xmlSpeaker::ReadStartTag(const char* name, bool& empty) {
+    empty = false;
     const Markup markup = NextMarkup();
     if (markup.kind != Markup::kStart || !vorne::EqualsIgnoringCase(markup.name, name))
         return kNotThisKeyword;
     if (int status = Expect(Lex::kPunctuator, "<")) return status;
     if (int status = Expect(Lex::kIdentifier, name)) return status;
-    if (ExpectToken(Lex::kPunctuator, "/") == kNoError) return Expect(Lex::kPunctuator, ">");
-    if (int status = Expect(Lex::kPunctuator, ">")) return status;
+    empty = ExpectToken(Lex::kPunctuator, "/") == kNoError;
+    return Expect(Lex::kPunctuator, ">");
+}
+
+int KVR_xmlSpeaker::ReadTextElement(const char* name, std::string& text) {
+    text.clear();
+    bool empty = false;
+    if (int status = ReadStartTag(name, empty); status || empty) return status;
     std::string raw;
     int status = lexer_->ReadRawText('<', raw, Lex::kMaxTokenLength);
     if (status == kNoMoreTokens) return ReadClosingTag(name);  // logs the end of the file
@@ -340,13 +346,8 @@ int KVR_xmlSpeaker::ReadTextElement(const char* name, std::string& text) {
 
 // Numbers as tokens, as long as they come; comments between them are passed over.
 int KVR_xmlSpeaker::ReadTableElement(const char* name, KVR_doubleArray& numbers) {
-    const Markup markup = NextMarkup();
-    if (markup.kind != Markup::kStart || !vorne::EqualsIgnoringCase(markup.name, name))
-        return kNotThisKeyword;
-    if (int status = Expect(Lex::kPunctuator, "<")) return status;
-    if (int status = Expect(Lex::kIdentifier, name)) return status;
-    if (ExpectToken(Lex::kPunctuator, "/") == kNoError) return Expect(Lex::kPunctuator, ">");
-    if (int status = Expect(Lex::kPunctuator, ">")) return status;
+    bool empty = false;
+    if (int status = ReadStartTag(name, empty); status || empty) return status;
     while (lexer_->NextToken(token_) == kNoError) {
         if (token_.kind == Lex::kInteger || token_.kind == Lex::kReal) {
             double x = 0.0;

@@ -60,6 +60,10 @@ class KVR_xmlSpeaker : public vorne::StatementReader {
     // The whole element at the input, whatever it holds.
     int SkipElement(const std::string& name);
     int SkipToClosingTag(const std::string& name);
+    // The start tag of the element name (matched without regard to case); kNotThisKeyword,
+    // nothing consumed, when another element comes. empty tells a tag that closes itself
+    // ("<NAME/>"), after which the element is read whole.
+    int ReadStartTag(const char* name, bool& empty);
     // The element's text, entities decoded and blanks trimmed; kNotThisKeyword, nothing
     // consumed, when another element comes.
     int ReadTextElement(const char* name, std::string& text);
