@@ -135,6 +135,12 @@ int KVR_textFile::Close() {
     return KVR_errorLog::Instance()->ReportError(kFileIoFailed, message.c_str());
 }
 
+int KVR_textFile::Finish(int status) {
+    if (status == kNoError) return Close();
+    Discard();
+    return status;
+}
+
 void KVR_textFile::Discard() {
     if (!file_) return;
     if (mode_ == kWriteMode) {

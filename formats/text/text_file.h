@@ -46,6 +46,9 @@ class KVR_textFile : public KVR_object {
     int Close();
     // Closes a written file without replacing its target; the writer found its own fault.
     void Discard();
+    // The end of every writer: its own failure (status non-zero) discards the file and is
+    // answered; otherwise Close commits the file and answers whether every byte got there.
+    int Finish(int status);
     bool IsOpen() const { return file_ != nullptr; }
     // A write since Open failed (or a writer refused a text, see Refuse).
     bool HasFailed() const { return failed_; }

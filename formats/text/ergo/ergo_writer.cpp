@@ -28,9 +28,7 @@ int KVR_ergoSpeaker::WriteFile(const char* path) {
         return KVR_errorLog::Instance()->ReportError(
             kOutOfRange, "ERROR: This Network cannot be saved in Ergo format");
     if (int status = output_.Open(path, KVR_textFile::kWriteMode)) return status;
-    if (int status = WriteAll()) return status;
-    output_.Close();
-    return kNoError;
+    return output_.Finish(WriteAll());
 }
 
 // Only tables can be written; a node without a definition has none.

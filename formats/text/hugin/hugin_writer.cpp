@@ -95,9 +95,7 @@ int KVR_huginSpeaker::WriteFile(const char* path) {
             kOutOfRange, "ERROR: This Network cannot be saved in Hugin format");
     if (int status = output_.Open(path, KVR_textFile::kWriteMode)) return status;
     output_.SetIndentWidth(kIndentWidth);
-    const int status = WriteNet();
-    output_.Close();
-    return status;
+    return output_.Finish(WriteNet());
 }
 
 int KVR_huginSpeaker::WriteNet() {

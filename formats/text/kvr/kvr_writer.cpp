@@ -31,12 +31,7 @@ int KVR_kvrSpeaker::WriteFile(const char* path) {
     if (!network_) return kOutOfRange;
     if (int status = output_.Open(path, KVR_textFile::kWriteMode)) return status;
     // Only a network written whole replaces the file; the text file tells of failed writes.
-    int status = WriteNet();
-    if (status) {
-        output_.Discard();
-        return status;
-    }
-    return output_.Close();
+    return output_.Finish(WriteNet());
 }
 
 // A named block: "WORD id" at the current level, "{" one level deeper, its statements two.

@@ -60,9 +60,7 @@ int KVR_microsoftSpeaker::WriteFile(const char* path) {
             kOutOfRange, "ERROR: This Network cannot be saved in Microsotf format");
     if (int status = output_.Open(path, KVR_textFile::kWriteMode)) return status;
     output_.SetIndentWidth(kIndentWidth);
-    const int status = WriteNetwork();
-    output_.Close();
-    return status;
+    return output_.Finish(WriteNetwork());
 }
 
 int KVR_microsoftSpeaker::WriteNetwork() {

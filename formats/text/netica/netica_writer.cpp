@@ -44,9 +44,7 @@ int KVR_neticaSpeaker::WriteFile(const char* path) {
             kOutOfRange, "ERROR: This Network cannot be saved in Netica format");
     if (int status = output_.Open(path, KVR_textFile::kWriteMode)) return status;
     output_.SetIndentWidth(kIndentWidth);
-    const int status = WriteBnet();
-    output_.Close();
-    return status;
+    return output_.Finish(WriteBnet());
 }
 
 int KVR_neticaSpeaker::WriteBnet() {

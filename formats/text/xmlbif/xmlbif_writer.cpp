@@ -70,10 +70,8 @@ int KVR_xmlSpeaker::WriteFile(const char* path) {
     if (int status = output_.Open(path, KVR_textFile::kWriteMode)) return status;
     output_.SetIndentWidth(1);
     WriteBif();
-    // A write that failed on the way (a full disk) must not pass for a saved file.
-    const int status = output_.GetStatus();
-    output_.Close();
-    return status;
+    // Close tells of a write that failed on the way (a full disk), the close's own included.
+    return output_.Finish(kNoError);
 }
 
 void KVR_xmlSpeaker::WriteTagLine(const std::string& text) {

@@ -13,6 +13,7 @@
 
 #include "core/base/error_log.h"
 #include "core/base/status_codes.h"
+#include "core/network/definition_types.h"
 #include "core/network/network.h"
 #include "core/records/header.h"
 #include "formats/file_format.h"
@@ -75,13 +76,15 @@ class FileSizeLimit {
     rlimit saved_{};
 };
 
-// Every writer of model files replaces its target the same way: the engine's text format
-// and its XML format.
+// Every writer of model files replaces its target the same way.
 struct WrittenFormat {
     int code;
     const char* extension;
 };
-const WrittenFormat kWrittenFormats[] = {{kFormatKvr, "kvr"}, {kFormatXkvr, "xkvr"}};
+const WrittenFormat kWrittenFormats[] = {
+    {kFormatKvr, "kvr"},   {kFormatXkvr, "xkvr"},    {kFormatErgo, "erg"}, {kFormatNetica, "dne"},
+    {kFormatMsbn, "dsc"},  {kFormatHugin, "net"},    {kFormatXmlbif, "xml03"},
+};
 
 TEST(KvrWriteFaults, AFullDeviceAnswersIoFailureNamingThePathAndTheReason) {
     KVR_network net;
@@ -131,6 +134,24 @@ TEST(KvrWriteFaults, AWriteThatFailsHalfwayLeavesThePreviousFileAndNoTemporaryOn
             FileSizeLimit limit(64);
             EXPECT_EQ(again.WriteFile(path.c_str(), format.code, nullptr), kFileIoFailed);
         }
+        EXPECT_EQ(ReadWhole(path), before);
+    }
+}
+
+// A writer that meets a node its format has no form for answers its refusal, and the file it
+// was to replace stays as it was, not cut off at that node.
+TEST(KvrWriteFaults, ANodeTheFormatCannotTakeLeavesThePreviousFile) {
+    for (const WrittenFormat& format :
+         {WrittenFormat{kFormatMsbn, "dsc"}, WrittenFormat{kFormatHugin, "net"}}) {
+        SCOPED_TRACE(format.extension);
+        const std::string path = ScratchPath(std::string("refused.") + format.extension);
+        KVR_network small;
+        ASSERT_EQ(
+            small.ReadFile(WriteScratch("small.kvr", kSmallModel).c_str(), kFormatKvr, nullptr), 0);
+        ASSERT_EQ(small.WriteFile(path.c_str(), format.code, nullptr), 0);
+        const std::string before = ReadWhole(path);
+        ASSERT_GE(small.AddNode(kTypeEquation, "E"), 0);
+        EXPECT_NE(small.WriteFile(path.c_str(), format.code, nullptr), 0);
         EXPECT_EQ(ReadWhole(path), before);
     }
 }
