@@ -1,9 +1,5 @@
 #include "formats/text/text_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -12,6 +8,7 @@
 
 #include "core/base/error_log.h"
 #include "core/base/status_codes.h"
+#include "formats/regular_file.h"
 #include "formats/replacement_file.h"
 
 namespace {
@@ -51,29 +48,11 @@ int KVR_textFile::ReportOpenFailure(const char* path, const std::string& reason)
     return KVR_errorLog::Instance()->ReportError(kFileIoFailed, message.c_str());
 }
 
-// Opened without blocking and looked at before anything is read: opening a FIFO would wait
-// for a writer, and a directory or a device would be read for ever or not at all.
+// Only a regular file is read.
 int KVR_textFile::OpenForReading(const char* path) {
-    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return ReportOpenFailure(path, Reason(errno));
-    struct stat info;
-    if (fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return ReportOpenFailure(path, Reason(error));
-    }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return ReportOpenFailure(path, std::string("it is ") + vorne::FileKindName(info.st_mode) +
-                                           ", not a regular file");
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    file_ = fdopen(fd, "rb");
-    if (!file_) {
-        const int error = errno;
-        ::close(fd);
-        return ReportOpenFailure(path, Reason(error));
-    }
+    std::string reason;
+    file_ = vorne::OpenRegularFile(path, reason);
+    if (!file_) return ReportOpenFailure(path, reason);
     // Blocks are read straight into the reader's buffer.
     std::setvbuf(file_, nullptr, _IONBF, 0);
     reader_.Attach(file_);

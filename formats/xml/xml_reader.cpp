@@ -6,7 +6,9 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
+#include "formats/regular_file.h"
 #include "formats/text/number_text.h"
 #include "formats/xml/xml_text.h"
 
@@ -58,8 +60,10 @@ bool XmlReader::Parse(const char* fileName, XmlBinding* root, IXmlErrorHandler* 
     errors_ = errors;
     bool result = false;
     try {
-        std::unique_ptr<std::FILE, FileCloser> file(fileName ? std::fopen(fileName, "rb")
-                                                             : nullptr);
+        // Only a regular file is read: a FIFO would keep the parse waiting for ever.
+        std::string reason;
+        std::unique_ptr<std::FILE, FileCloser> file(
+            fileName ? vorne::OpenRegularFile(fileName, reason) : nullptr);
         if (!file) {
             if (errors_)
                 errors_->Error(

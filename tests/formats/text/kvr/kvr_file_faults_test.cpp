@@ -229,4 +229,17 @@ TEST(KvrReadFaults, OnlyRegularFilesAreReadAndARefusalNamesThePath) {
     unlink(fifo.c_str());
 }
 
+// The XML format's reader takes regular files only as well: a FIFO would keep it waiting for
+// a writer for ever.
+TEST(KvrReadFaults, TheXmlReaderRefusesWhatIsNoRegularFile) {
+    const std::string fifo = ScratchPath("fifo.xkvr");
+    unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, FreshFolder("folder.xkvr"), std::string("/dev/zero")}) {
+        KVR_network net;
+        EXPECT_EQ(net.ReadFile(path.c_str(), kFormatXkvr, nullptr), kFileIoFailed) << path;
+    }
+    unlink(fifo.c_str());
+}
+
 }  // namespace
