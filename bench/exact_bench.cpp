@@ -135,7 +135,7 @@ double CliqueCells(KVR_network& net, int code) {
             continue;
         }
         RelevanceView view(component);
-        vorne::JoinTreeStore store(view.GetNumberOfNodes());
+        vorne::JoinTreeStore store;
         std::vector<vorne::JoinClique*> cliques;
         vorne::EliminationGraph graph(view, store, cliques);
         if (graph.Triangulate(0)) cells += static_cast<double>(graph.TotalWeight());

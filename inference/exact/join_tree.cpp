@@ -11,8 +11,8 @@ namespace vorne {
 
 // ---- JoinClique ----
 
-JoinClique::JoinClique(int n, uint32_t weight, int eliminated)
-    : n_(n), eliminated_(eliminated), weight_(weight) {
+JoinClique::JoinClique(uint32_t weight, int eliminated)
+    : eliminated_(eliminated), weight_(weight) {
     members_[memberCount_++] = eliminated;
 }
 
@@ -57,10 +57,8 @@ void JoinClique::SortLists() {
 
 // ---- JoinTreeStore ----
 
-JoinTreeStore::JoinTreeStore(int n) : n_(n) {}
-
 JoinClique* JoinTreeStore::NewClique(uint32_t weight, int eliminated) {
-    cliques_.emplace_back(n_, weight, eliminated);
+    cliques_.emplace_back(weight, eliminated);
     return &cliques_.back();
 }
 
@@ -71,7 +69,7 @@ void JoinTreeStore::Free() {
 // ---- JoinTreeEngine ----
 
 JoinTreeEngine::JoinTreeEngine(RelevanceView& view)
-    : view_(view), n_(view.GetNumberOfNodes()), store_(n_) {}
+    : view_(view), n_(view.GetNumberOfNodes()) {}
 
 bool JoinTreeEngine::Run(std::vector<unsigned char>* pending, unsigned budget) {
     EliminationGraph graph(view_, store_, cliques_);

@@ -21,7 +21,7 @@ class JoinClique {
     static constexpr int kMaxMembers = kMaxCliqueMembers;
 
     // The eliminated node becomes the first member.
-    JoinClique(int n, uint32_t weight, int eliminated);
+    JoinClique(uint32_t weight, int eliminated);
     JoinClique(const JoinClique&) = delete;
     JoinClique& operator=(const JoinClique&) = delete;
 
@@ -49,7 +49,6 @@ class JoinClique {
   private:
     friend class JoinTreeEngine;
 
-    int n_;
     int eliminated_;
     uint32_t weight_;
     int memberCount_ = 0;
@@ -77,13 +76,11 @@ class JoinClique {
 // records never move, so the clique list and the tree point into it.
 class JoinTreeStore {
   public:
-    explicit JoinTreeStore(int n);
     JoinClique* NewClique(uint32_t weight, int eliminated);
     int Count() const { return static_cast<int>(cliques_.size()); }
     void Free();
 
   private:
-    int n_;
     std::deque<JoinClique> cliques_;
 };
 

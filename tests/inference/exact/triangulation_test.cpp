@@ -23,7 +23,7 @@ struct Triangulated {
 
 Triangulated Triangulate(RelevanceComponent* component, uint32_t budget) {
     RelevanceView view(component);
-    vorne::JoinTreeStore store(view.GetNumberOfNodes());
+    vorne::JoinTreeStore store;
     std::vector<vorne::JoinClique*> cliques;
     vorne::EliminationGraph graph(view, store, cliques);
     bool ok = graph.Triangulate(budget);
@@ -86,7 +86,7 @@ TEST(Triangulation, ATreeNeedsNoFillInAndFewerCliquesThanNodes) {
     std::unique_ptr<RelevanceComponentList> components = RelevanceDecompose(net, true, true);
     ASSERT_TRUE(components);
     RelevanceView view(components->Get(0));
-    vorne::JoinTreeStore store(view.GetNumberOfNodes());
+    vorne::JoinTreeStore store;
     std::vector<vorne::JoinClique*> cliques;
     vorne::EliminationGraph graph(view, store, cliques);
     for (uint32_t budget : {0u, 268435456u}) {
