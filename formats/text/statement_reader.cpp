@@ -19,6 +19,12 @@ bool IsPunctuator(const KVR_token& token, char c) {
            token.text[1] == '\0';
 }
 
+// A failure the lexer logged itself is answered as it stands; any other gets its message.
+int ReportLexerFailure(int status) {
+    return Lex::ReportsOwnFailure(status) ? status
+                                          : KVR_errorLog::Instance()->ReportError(status);
+}
+
 }  // namespace
 
 std::string StatementReader::TokenText() const {
@@ -44,9 +50,7 @@ int StatementReader::SkipStatement() {
     while (true) {
         if (int status = lexer_->NextToken(token_)) {
             if (Resumes(status)) continue;
-            return KVR_lexicalAnalizer::ReportsOwnFailure(status)
-                       ? status
-                       : KVR_errorLog::Instance()->ReportError(status);
+            return ReportLexerFailure(status);
         }
         if (IsPunctuator(token_, '{')) {
             ++depth;
@@ -78,9 +82,7 @@ int StatementReader::SkipPastClosingBrace() {
     while (depth > 0) {
         if (int status = lexer_->NextToken(token_)) {
             if (Resumes(status)) continue;
-            return KVR_lexicalAnalizer::ReportsOwnFailure(status)
-                       ? status
-                       : KVR_errorLog::Instance()->ReportError(status);
+            return ReportLexerFailure(status);
         }
         if (IsPunctuator(token_, '{')) ++depth;
         if (IsPunctuator(token_, '}')) --depth;
@@ -95,7 +97,7 @@ int StatementReader::SkipToMatchingBrace(int depth) {
     while (true) {
         if (int status = lexer_->NextToken(token_)) {
             if (Resumes(status)) continue;
-            return KVR_errorLog::Instance()->ReportError(status);
+            return ReportLexerFailure(status);
         }
         if (IsPunctuator(token_, '}')) {
             if (count <= 0) return kNoError;
