@@ -193,12 +193,12 @@ TEST(HuginWriter, NetworksTheFormatCannotHoldAreRefused) {
     KVR_network withEquation;
     AddNode(withEquation, kTypeCpt, "A", {"a", "b"}, 0, 0);
     withEquation.AddNode(kTypeEquation, "X");
-    const std::string path = ScratchPath("equation.net");
+    const std::string path = WriteScratch("equation.net", "previous\n");
     LogWatch second;
     EXPECT_EQ(withEquation.WriteFile(path.c_str(), kFormatHugin, nullptr), kOutOfRange);
     EXPECT_EQ(second.Lines(), Names{"-2 ERROR: 'X' : Node type not supported by Hugin"});
-    // What came before the node stays in the file.
-    EXPECT_NE(ReadWhole(path).find("node A\n"), std::string::npos);
+    // The refused write leaves the previous file as it was, not the nodes before X.
+    EXPECT_EQ(ReadWhole(path), "previous\n");
 }
 
 }  // namespace

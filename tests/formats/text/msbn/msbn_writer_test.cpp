@@ -143,14 +143,13 @@ TEST(MsbnWriter, ANodeTypeWithoutMsbnFormEndsTheWrite) {
     AddChanceNode(net, "A", {"a", "b"}, 0, 0);
     ASSERT_GE(net.AddNode(kTypeDeMorgan, "Gate"), 0);
     const std::string path = ScratchPath("gate.dsc");
+    std::remove(path.c_str());
     LogWatch watch;
     EXPECT_EQ(net.WriteFile(path.c_str(), kFormatMsbn, nullptr), kOutOfRange);
     EXPECT_EQ(watch.Lines(),
               (std::vector<std::string>{"-2 ERROR: 'Gate' : Node type not supported by MSBN"}));
-    const std::string text = ReadWhole(path);
-    EXPECT_NE(text.find("node A"), std::string::npos);
-    EXPECT_NE(text.find("node Gate"), std::string::npos);
-    EXPECT_EQ(text.find("probability"), std::string::npos);
+    // No partial file is left where there was none.
+    EXPECT_EQ(std::fopen(path.c_str(), "r"), nullptr);
 }
 
 TEST(MsbnWriter, MultiAttributeUtilityNodeRefusesTheNetworkBeforeAnyFile) {
