@@ -21,16 +21,6 @@ namespace {
 const char kNoUtilities[] = "Utilities not specified. Policies cannot be evaluated";
 const char kFailed[] = "Error when running Cooper's algorithm";
 
-KVR_nodeValue* ValueOf(const KVR_network& net, int h) {
-    KVR_node* node = net.GetNode(h);
-    return node ? node->GetValue() : nullptr;
-}
-
-bool IsValid(const KVR_network& net, int h) {
-    KVR_nodeValue* value = ValueOf(net, h);
-    return value && (value->GetValueFlags() & KVR_nodeValue::kValid);
-}
-
 int OutcomesOf(const KVR_network& net, int h) {
     KVR_node* node = net.GetNode(h);
     KVR_nodeDefinition* definition = node ? node->GetDefinition() : nullptr;

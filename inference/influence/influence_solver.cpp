@@ -88,9 +88,13 @@ int KVR_network::GetDecisionOrder(KVR_intArray& out) {
 
 // ---- shared steps ----
 
-bool KVR_influenceSolver::HoldsEvidence(const KVR_network& net, int h) {
+KVR_nodeValue* KVR_influenceSolver::ValueOf(const KVR_network& net, int h) {
     KVR_node* node = net.GetNode(h);
-    KVR_nodeValue* value = node ? node->GetValue() : nullptr;
+    return node ? node->GetValue() : nullptr;
+}
+
+bool KVR_influenceSolver::HoldsEvidence(const KVR_network& net, int h) {
+    KVR_nodeValue* value = ValueOf(net, h);
     return value && (value->GetValueFlags() &
                      (KVR_nodeValue::kEvidence | KVR_nodeValue::kPropagatedEvidence));
 }
@@ -100,9 +104,13 @@ int KVR_influenceSolver::TypeOf(const KVR_network& net, int h) {
     return node ? node->GetType() : kTypeNone;
 }
 
+bool KVR_influenceSolver::IsValid(const KVR_network& net, int h) {
+    KVR_nodeValue* value = ValueOf(net, h);
+    return value && (value->GetValueFlags() & KVR_nodeValue::kValid);
+}
+
 void KVR_influenceSolver::MarkValid(KVR_network& net, int h, bool valid) {
-    KVR_node* node = net.GetNode(h);
-    KVR_nodeValue* value = node ? node->GetValue() : nullptr;
+    KVR_nodeValue* value = ValueOf(net, h);
     if (!value) return;
     int flags = value->GetValueFlags();
     value->SetValueFlags(valid ? flags | KVR_nodeValue::kValid : flags & ~KVR_nodeValue::kValid);

@@ -8,6 +8,8 @@
 #include "core/base/int_array.h"
 #include "core/network/network.h"
 
+class KVR_nodeValue;
+
 class KVR_influenceSolver {
   public:
     KVR_influenceSolver() = default;
@@ -38,8 +40,11 @@ class KVR_influenceSolver {
     // every value without evidence not valid: the state each scenario's update starts from.
     void ArmPrivateNetwork();
 
+    // The value of node h of net; null for no such node or a node without a value.
+    static KVR_nodeValue* ValueOf(const KVR_network& net, int h);
     static bool HoldsEvidence(const KVR_network& net, int h);
     static int TypeOf(const KVR_network& net, int h);
+    static bool IsValid(const KVR_network& net, int h);
     static void MarkValid(KVR_network& net, int h, bool valid);
 
     KVR_network* network_ = nullptr;  // the caller's, not owned

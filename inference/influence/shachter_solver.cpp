@@ -17,11 +17,6 @@ namespace {
 
 const char kFailed[] = "Error when running Shachter's algorithm";
 
-KVR_nodeValue* ValueOf(const KVR_network& net, int h) {
-    KVR_node* node = net.GetNode(h);
-    return node ? node->GetValue() : nullptr;
-}
-
 }  // namespace
 
 KVR_shachterSolver::~KVR_shachterSolver() {
