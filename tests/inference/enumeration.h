@@ -12,6 +12,7 @@
 #include "inference/relevance/relevance_component.h"
 #include "inference/relevance/relevance_decompose.h"
 #include "inference/relevance/relevance_view.h"
+#include "tests/inference/node_cells.h"
 #include "vorne.h"
 
 namespace vorne_test {
@@ -133,18 +134,6 @@ inline int DecomposeAndEnumerate(KVR_network& net) {
         RelevanceDecompose(net, true, true, &status);
     if (components) SolveComponents(*components);
     return status;
-}
-
-inline std::vector<double> Beliefs(KVR_network& net, int h) {
-    const KVR_Dmatrix& m = *net.GetNode(h)->GetValue()->GetValueMatrixPointer();
-    return std::vector<double>(m.GetItems().Items(), m.GetItems().Items() + m.GetNumberOfItems());
-}
-
-inline void ExpectNear(const std::vector<double>& expected, const std::vector<double>& actual,
-                       double tolerance = 1e-9) {
-    ASSERT_EQ(expected.size(), actual.size());
-    for (size_t i = 0; i < expected.size(); ++i)
-        EXPECT_NEAR(expected[i], actual[i], tolerance) << i;
 }
 
 }  // namespace vorne_test

@@ -16,16 +16,6 @@
 namespace vorne_test {
 namespace {
 
-void SetCells(KVR_network& net, int h, const std::vector<double>& cells) {
-    KVR_Dmatrix& m = *net.GetNode(h)->GetDefinition()->GetDefinitionMatrixPointer();
-    ASSERT_EQ(static_cast<int>(cells.size()), m.GetNumberOfItems());
-    for (size_t i = 0; i < cells.size(); ++i) m[static_cast<int>(i)] = cells[i];
-}
-
-bool IsValid(KVR_network& net, int h) {
-    return (net.GetNode(h)->GetValue()->GetValueFlags() & KVR_nodeValue::kValid) != 0;
-}
-
 TEST(ExactNetworks, ImpossibleEvidenceWritesNothingAndSucceeds) {
     // B = 1 allows A in {0, 1}, C = 1 allows A in {2, 3}: together nothing, though neither
     // observation alone forces A.

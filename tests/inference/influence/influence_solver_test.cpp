@@ -9,16 +9,11 @@
 #include <vector>
 
 #include "definitions/gates/demorgan.h"
+#include "tests/inference/node_cells.h"
 #include "vorne.h"
 
 namespace vorne_test {
 namespace {
-
-void SetCells(KVR_network& net, int h, const std::vector<double>& cells) {
-    KVR_Dmatrix& m = *net.GetNode(h)->GetDefinition()->GetDefinitionMatrixPointer();
-    ASSERT_EQ(static_cast<int>(cells.size()), m.GetNumberOfItems());
-    for (size_t i = 0; i < cells.size(); ++i) m[static_cast<int>(i)] = cells[i];
-}
 
 std::vector<double> Values(KVR_network& net, int h) {
     KVR_Dmatrix* m = nullptr;
@@ -36,16 +31,6 @@ std::vector<int> Dimensions(KVR_network& net, int h) {
 std::vector<int> IndexingParents(KVR_network& net, int h) {
     const KVR_intArray& p = net.GetNode(h)->GetValue()->GetIndexingParents();
     return std::vector<int>(p.Items(), p.Items() + p.NumItems());
-}
-
-bool IsValid(KVR_network& net, int h) {
-    return (net.GetNode(h)->GetValue()->GetValueFlags() & KVR_nodeValue::kValid) != 0;
-}
-
-void ExpectNear(const std::vector<double>& expected, const std::vector<double>& actual,
-                double tolerance = 1e-9) {
-    ASSERT_EQ(expected.size(), actual.size());
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(expected[i], actual[i], tolerance) << i;
 }
 
 std::string LastMessage() {
