@@ -104,26 +104,26 @@ void XmlNetLoader::OnTemporalDefinitionStart(IXmlReader& reader) {
 }
 
 void XmlNetLoader::OnTemporalCptEnd(IXmlReader&) {
-    FinishTemporalDefinition(kTypeCpt, &XmlNetLoader::ApplyTemporalProbabilities);
+    FinishTemporalDefinition(kTypeCpt);
 }
 
 void XmlNetLoader::OnTemporalDeterministicEnd(IXmlReader&) {
-    FinishTemporalDefinition(kTypeTruthTable, &XmlNetLoader::ApplyTemporalResultingStates);
+    FinishTemporalDefinition(kTypeTruthTable);
 }
 
 void XmlNetLoader::OnTemporalNoisyMaxEnd(IXmlReader&) {
-    FinishTemporalDefinition(kTypeNoisyMax, &XmlNetLoader::ApplyTemporalNoisyMax);
+    FinishTemporalDefinition(kTypeNoisyMax);
 }
 
 void XmlNetLoader::OnTemporalNoisyAdderEnd(IXmlReader&) {
-    FinishTemporalDefinition(kTypeNoisyAdder, &XmlNetLoader::ApplyTemporalNoisyAdder);
+    FinishTemporalDefinition(kTypeNoisyAdder);
 }
 
 void XmlNetLoader::OnTemporalDemorganEnd(IXmlReader&) {
-    FinishTemporalDefinition(kTypeDeMorgan, &XmlNetLoader::ApplyTemporalDemorgan);
+    FinishTemporalDefinition(kTypeDeMorgan);
 }
 
-void XmlNetLoader::FinishTemporalDefinition(int elementType, TemporalApply apply) {
+void XmlNetLoader::FinishTemporalDefinition(int elementType) {
     if (parentHandles_.empty()) {
         Fail("No temporal parents specified");
         return;
@@ -153,30 +153,27 @@ void XmlNetLoader::FinishTemporalDefinition(int elementType, TemporalApply apply
         Fail("Invalid temporal defintion type");
         return;
     }
-    (this->*apply)(*temporal, *own);
-}
-
-bool XmlNetLoader::ApplyTemporalProbabilities(KVR_nodeDefinition& temporal, KVR_nodeDefinition&) {
-    return ApplyProbabilities(temporal);
-}
-
-// The temporal definition's outcome identifiers are generated; the node's own ones (same
-// count, same order) are those the file names.
-bool XmlNetLoader::ApplyTemporalResultingStates(KVR_nodeDefinition& temporal,
-                                                KVR_nodeDefinition& own) {
-    return ApplyResultingStates(temporal, own);
-}
-
-bool XmlNetLoader::ApplyTemporalNoisyMax(KVR_nodeDefinition& temporal, KVR_nodeDefinition&) {
-    return ApplyNoisyMaxDefinition(temporal);
-}
-
-bool XmlNetLoader::ApplyTemporalNoisyAdder(KVR_nodeDefinition& temporal, KVR_nodeDefinition&) {
-    return ApplyNoisyAdderDefinition(temporal);
-}
-
-bool XmlNetLoader::ApplyTemporalDemorgan(KVR_nodeDefinition& temporal, KVR_nodeDefinition&) {
-    return ApplyDemorganDefinition(temporal);
+    switch (elementType) {
+        case kTypeCpt:
+            ApplyProbabilities(*temporal);
+            break;
+        case kTypeTruthTable:
+            // The temporal definition's outcome identifiers are generated; the node's own
+            // ones (same count, same order) are those the file names.
+            ApplyResultingStates(*temporal, *own);
+            break;
+        case kTypeNoisyMax:
+            ApplyNoisyMaxDefinition(*temporal);
+            break;
+        case kTypeNoisyAdder:
+            ApplyNoisyAdderDefinition(*temporal);
+            break;
+        case kTypeDeMorgan:
+            ApplyDemorganDefinition(*temporal);
+            break;
+        default:
+            break;
+    }
 }
 
 // ---- cases ----

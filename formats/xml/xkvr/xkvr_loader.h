@@ -137,15 +137,8 @@ class XmlNetLoader : public XmlReader, public XmlErrorHandler {
     void OnTemporalNoisyAdderEnd(IXmlReader& reader);
     void OnTemporalDemorganEnd(IXmlReader& reader);
     // The common end of the temporal elements: arcs, the temporal definition, then the apply
-    // step of the element's kind.
-    using TemporalApply = bool (XmlNetLoader::*)(KVR_nodeDefinition& temporal,
-                                                 KVR_nodeDefinition& own);
-    void FinishTemporalDefinition(int elementType, TemporalApply apply);
-    bool ApplyTemporalProbabilities(KVR_nodeDefinition& temporal, KVR_nodeDefinition& own);
-    bool ApplyTemporalResultingStates(KVR_nodeDefinition& temporal, KVR_nodeDefinition& own);
-    bool ApplyTemporalNoisyMax(KVR_nodeDefinition& temporal, KVR_nodeDefinition& own);
-    bool ApplyTemporalNoisyAdder(KVR_nodeDefinition& temporal, KVR_nodeDefinition& own);
-    bool ApplyTemporalDemorgan(KVR_nodeDefinition& temporal, KVR_nodeDefinition& own);
+    // step of the element's kind (a definition type code).
+    void FinishTemporalDefinition(int elementType);
     bool IsEquationNode(int handle) const;
     void OnCaseStart(IXmlReader& reader);
     void OnCaseDescriptionEnd(IXmlReader& reader);

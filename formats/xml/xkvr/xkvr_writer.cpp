@@ -167,6 +167,9 @@ void XmlNetworkSaver::WriteNetwork(KVR_network& network, IXmlWriterExtension* ex
     network_ = &network;
     extension_ = extension;
     temporalMode_ = false;
+    // A copy: the order is the network's scratch list. The write leaves the graph as it is,
+    // so the one walk serves the nodes, the temporal part and the costs.
+    order_ = *network.GetTopologicalOrder();
     const KVR_header* header = network.Header();
     AddAttribute(x::kAttrVersion, x::kVersion);
     AddAttribute(x::kAttrId, header ? OrEmpty(header->GetId()) : "");
@@ -213,10 +216,8 @@ void XmlNetworkSaver::WriteAlgorithmParameters() {
 
 void XmlNetworkSaver::WriteNodes() {
     XmlElementScope nodes(*this, x::kTagNodes);
-    // A copy: the order is the network's scratch list.
-    const KVR_intArray order = *network_->GetTopologicalOrder();
-    for (int i = 0; i < order.NumItems(); ++i) {
-        KVR_node* node = network_->GetNode(order[i]);
+    for (int i = 0; i < order_.NumItems(); ++i) {
+        KVR_node* node = network_->GetNode(order_[i]);
         KVR_nodeDefinition* definition = node ? node->GetDefinition() : nullptr;
         // The id goes into the queue only when an element is sure to take it.
         if (!definition || !HasElement(*definition)) continue;
@@ -464,9 +465,8 @@ void XmlNetworkSaver::WriteDynamic() {
     AddAttribute(x::kAttrNumSlices, slices);
     XmlElementScope dynamic(*this, x::kTagDynamic);
     temporalMode_ = true;
-    const KVR_intArray order = *network_->GetTopologicalOrder();
-    for (int i = 0; i < order.NumItems(); ++i) {
-        const int h = order[i];
+    for (int i = 0; i < order_.NumItems(); ++i) {
+        const int h = order_[i];
         KVR_node* node = network_->GetNode(h);
         if (!node || network_->GetDynamicType(h) != kTemporalPlate) continue;
         KVR_intArray orders;
@@ -491,16 +491,15 @@ void XmlNetworkSaver::WriteDynamic() {
 // ---- observation costs ----
 
 void XmlNetworkSaver::WriteObservationCosts() {
-    const KVR_intArray order = *network_->GetTopologicalOrder();
     std::vector<int> costed;
-    for (int i = 0; i < order.NumItems(); ++i) {
-        KVR_node* node = network_->GetNode(order[i]);
+    for (int i = 0; i < order_.NumItems(); ++i) {
+        KVR_node* node = network_->GetNode(order_[i]);
         KVR_nodeCost* cost = node ? node->GetCost() : nullptr;
         if (!cost) continue;
-        bool hasData = network_->NumberOfParents(order[i], KVR_network::kCostArc) > 0;
+        bool hasData = network_->NumberOfParents(order_[i], KVR_network::kCostArc) > 0;
         const KVR_doubleArray& items = cost->GetCosts().GetItems();
         for (int k = 0; k < items.NumItems() && !hasData; ++k) hasData = items[k] != 0.0;
-        if (hasData) costed.push_back(order[i]);
+        if (hasData) costed.push_back(order_[i]);
     }
     if (costed.empty()) return;
     XmlElementScope costs(*this, x::kTagObservationCost);

@@ -109,6 +109,8 @@ class XmlNetworkSaver : public XmlWriter, public NodeDefVisitor {
     static int ParentCount(const KVR_nodeDefinition& definition);
 
     KVR_network* network_ = nullptr;
+    // The network's nodes in topological order, taken once per document.
+    KVR_intArray order_;
     IXmlWriterExtension* extension_ = nullptr;
     std::string currentElement_;
     bool temporalMode_ = false;

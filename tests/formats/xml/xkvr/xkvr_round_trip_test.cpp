@@ -34,6 +34,7 @@
 #include "expressions/parser.h"
 #include "formats/format_table.h"
 #include "formats/xml/xkvr/xkvr_format.h"
+#include "tests/formats/xml/xkvr/xkvr_fixture.h"
 #include "tests/support/golden.h"
 #include "tests/support/list_builders.h"
 #include "tests/support/log_watch.h"
@@ -42,6 +43,8 @@
 
 namespace {
 
+using vorne_test::Add;
+using vorne_test::Def;
 using vorne_test::Doubles;
 using vorne_test::Ints;
 using vorne_test::Strings;
@@ -260,23 +263,6 @@ std::vector<std::string> DumpLines(KVR_network& net) {
     for (const auto& [id, n] : nodes) DumpNode(net, n, out);
     for (int i = 0; i < net.GetNumberOfCases(); ++i) DumpCase(net, *net.GetCase(i), out);
     return out;
-}
-
-KVR_nodeDefinition* Def(KVR_network& net, const char* id) {
-    return net.GetNode(net.FindNode(id))->GetDefinition();
-}
-
-int Add(KVR_network& net, int type, const char* id, std::initializer_list<const char*> parents,
-        std::initializer_list<const char*> outcomes = {}) {
-    const int h = net.AddNode(type, id);
-    EXPECT_GE(h, 0) << id;
-    for (const char* p : parents) EXPECT_EQ(net.AddArc(net.FindNode(p), h), kNoError) << id;
-    if (outcomes.size() > 0) {
-        EXPECT_EQ(net.GetNode(h)->GetDefinition()->SetNumberOfOutcomes(Strings(outcomes)),
-                  kNoError)
-            << id;
-    }
-    return h;
 }
 
 void SetLook(KVR_screenInfo& s, int x, int y, int color) {

@@ -27,6 +27,7 @@
 #include "expressions/parser.h"
 #include "formats/format_table.h"
 #include "formats/xml/xkvr/xkvr_format.h"
+#include "tests/formats/xml/xkvr/xkvr_fixture.h"
 #include "tests/support/golden.h"
 #include "tests/support/list_builders.h"
 #include "tests/support/log_watch.h"
@@ -36,26 +37,11 @@
 
 namespace {
 
+using vorne_test::Add;
+using vorne_test::Def;
 using vorne_test::Doubles;
 using vorne_test::Ints;
 using vorne_test::Strings;
-
-KVR_nodeDefinition* Def(KVR_network& net, const char* id) {
-    return net.GetNode(net.FindNode(id))->GetDefinition();
-}
-
-int Add(KVR_network& net, int type, const char* id, std::initializer_list<const char*> parents,
-        std::initializer_list<const char*> outcomes = {}) {
-    const int h = net.AddNode(type, id);
-    EXPECT_GE(h, 0) << id;
-    for (const char* p : parents) EXPECT_EQ(net.AddArc(net.FindNode(p), h), kNoError) << id;
-    if (outcomes.size() > 0) {
-        EXPECT_EQ(net.GetNode(h)->GetDefinition()->SetNumberOfOutcomes(Strings(outcomes)),
-                  kNoError)
-            << id;
-    }
-    return h;
-}
 
 // One node of each built kind, a property with a line feed and a "<", costs with a missing
 // value, a case, a submodel with a text box: every form of the writer once.
