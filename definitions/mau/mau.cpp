@@ -171,13 +171,6 @@ int KVR_mau::RebuildFromParents() {
     return 0;
 }
 
-std::string KVR_mau::IdOf(int h) const {
-    KVR_network* net = GetNetwork();
-    KVR_node* node = net ? net->GetNode(h) : nullptr;
-    const char* id = node ? node->GetId() : nullptr;
-    return id ? id : "";
-}
-
 // ---- editing the tables ----
 
 int KVR_mau::InsertionPosition(const KVR_intArray& list, int p) const {
@@ -283,7 +276,7 @@ int KVR_mau::AddDecisionParent(int p) {
 }
 
 int KVR_mau::AddUtilityParent(int p) {
-    std::string id = IdOf(p);
+    std::string id = NodeIdOf(GetNetwork(), p);
     // Each new parent adds one level to every expression (e + p): past the nesting the parser
     // allows, the walks over the trees would no longer be bounded.
     if (expressions_)
@@ -347,7 +340,7 @@ int KVR_mau::RemoveDecisionParent(int pos) {
 
 int KVR_mau::RemoveUtilityParent(int pos) {
     bool only = utilities_.NumItems() == 1;
-    std::string id = IdOf(utilities_[pos]);
+    std::string id = NodeIdOf(GetNetwork(), utilities_[pos]);
     int status = EditWeights([&](KVR_Dmatrix& w) {
         int last = w.GetNumberOfDimensions() - 1;
         if (only) return w.RemoveDimension(last, 0);
@@ -382,7 +375,7 @@ void KVR_mau::RecheckExpressions() {
     // Each removal calls back into RemoveParent and edits the list: walk a copy.
     KVR_intArray utilities(utilities_);
     for (int i = 0; i < utilities.NumItems(); ++i)
-        if (!visitor.Referenced().count(IdOf(utilities[i])))
+        if (!visitor.Referenced().count(NodeIdOf(net, utilities[i])))
             net->RemoveArc(utilities[i], GetHandle());
 }
 

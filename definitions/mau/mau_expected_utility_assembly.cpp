@@ -128,7 +128,8 @@ double KVR_mauExpectedUtility::ComputeCombinationUtility(const KVR_doubleArray& 
     const KVR_expression* expression = expressions->GetCell(index);
     if (!expression) return kUnsetMarker;
     KVR_expressionPtr copy = expression->Clone();
-    for (int i = 0; i < n; ++i) KVR_AssignVariable(*copy, mau->IdOf(parents[i]), u[i]);
+    for (int i = 0; i < n; ++i)
+        KVR_AssignVariable(*copy, KVR_nodePart::NodeIdOf(mau->GetNetwork(), parents[i]), u[i]);
     return KVR_SignedValue(*copy);
 }
 
