@@ -4,7 +4,6 @@
 #include <climits>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -436,24 +435,10 @@ int KVR_mau::ReorderParents(const KVR_intArray&) {
     if (restoring_) return kNoError;
     KVR_network* net = GetNetwork();
     if (!net) return kOutOfRange;
-    std::unordered_map<int, int> oldDecision, oldUtility;
-    for (int i = 0; i < decisions_.NumItems(); ++i) oldDecision[decisions_[i]] = i;
-    for (int i = 0; i < utilities_.NumItems(); ++i) oldUtility[utilities_[i]] = i;
     KVR_intArray decisions, utilities, perm, perm2;
     const KVR_intArray& parents = *net->GetParents(GetHandle());
-    for (int i = 0; i < parents.NumItems(); ++i) {
-        auto d = oldDecision.find(parents[i]);
-        auto u = oldUtility.find(parents[i]);
-        if (d != oldDecision.end()) {
-            decisions.Add(parents[i]);
-            perm.Add(d->second);
-        } else if (u != oldUtility.end()) {
-            utilities.Add(parents[i]);
-            perm2.Add(u->second);
-        }
-    }
-    if (decisions.NumItems() != decisions_.NumItems() ||
-        utilities.NumItems() != utilities_.NumItems())
+    if (KVR_parentTable::FollowListOrder(parents, decisions_, perm, decisions) ||
+        KVR_parentTable::FollowListOrder(parents, utilities_, perm2, utilities))
         return kOutOfRange;
     const int k = perm.NumItems();
     KVR_intArray weightsPerm(perm);
