@@ -186,12 +186,8 @@ int KVR_mau::EditTables(WeightsOp weightsOp, ExpressionsOp expressionsOp) {
     KVR_Dmatrix weights;
     int status = weights.Assign(weights_);
     if (status || (status = weightsOp(weights))) return status;
-    if (expressions_) {
-        KVR_Dmatrix indices;
-        if ((status = expressions_->Plan(expressionsOp, indices)) ||
-            (status = expressions_->Rebuild(indices)))
-            return status;
-    }
+    // The weights are changed last: a refused expression edit leaves both tables as they were.
+    if (expressions_ && (status = expressions_->Follow(expressionsOp))) return status;
     weights_.Swap(weights);
     return kNoError;
 }
