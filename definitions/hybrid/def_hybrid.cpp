@@ -226,11 +226,7 @@ int KVR_defHybrid::ConvertContent(const KVR_defHybrid& source) {
     CleanUp(1);
     KVR_nodeDefinition::ConvertFrom(const_cast<KVR_defHybrid*>(&source));
     if (int status = RebuildFromParents()) return status;
-    const KVR_intArray& mine = table_.GetDimensions();
-    const KVR_intArray& theirs = source.table_.GetDimensions();
-    bool sameShape = mine.NumItems() == theirs.NumItems();
-    for (int d = 0; sameShape && d < mine.NumItems(); ++d) sameShape = mine[d] == theirs[d];
-    if (sameShape) table_ = source.table_;
+    if (source.table_.HasDimensions(table_.GetDimensions())) table_ = source.table_;
     return kNoError;
 }
 
