@@ -16,6 +16,7 @@
 #include "core/network/network.h"
 #include "core/node/node.h"
 #include "core/node/node_definition.h"
+#include "core/node/node_part.h"
 #include "core/tables/dmatrix.h"
 #include "core/values/node_value.h"
 
@@ -92,12 +93,6 @@ KVR_Dmatrix* TableOverParents(KVR_network& net, int h) {
     return table;
 }
 
-const char* IdOf(const KVR_network& net, int h) {
-    KVR_node* node = net.GetNode(h);
-    const char* id = node ? node->GetId() : nullptr;
-    return id ? id : "";
-}
-
 // A handler acts only while relevance is on and its event is in the change-event mask.
 bool Notifies(const KVR_network& net, int event) {
     return (net.GetRelevanceFlags() & KVR_network::kRelevanceOn) &&
@@ -106,9 +101,9 @@ bool Notifies(const KVR_network& net, int event) {
 
 int ReportConflict(const KVR_network& net, int a, int b) {
     std::string message = "ERROR: conficting evidence between nodes [";
-    message += IdOf(net, a);
+    message += KVR_nodePart::NodeIdOf(&net, a);
     message += "] and [";
-    message += IdOf(net, b);
+    message += KVR_nodePart::NodeIdOf(&net, b);
     message += "]";
     return KVR_errorLog::Instance()->ReportError(kConflictingEvidence, message.c_str());
 }
@@ -368,7 +363,7 @@ int KVR_network::ReportImpossibleOutcome(int h) {
     std::string message = "Outcome [";
     message += name ? name : "";
     message += "] of node [";
-    message += IdOf(*this, h);
+    message += KVR_nodePart::NodeIdOf(this, h);
     message += "] is impossible";
     return KVR_errorLog::Instance()->ReportError(kOutOfRange, message.c_str());
 }

@@ -17,6 +17,12 @@ int KVR_nodePart::DefinitionTypeOf(const KVR_network* net, int h) {
     return node ? node->GetType() : 0;
 }
 
+const char* KVR_nodePart::NodeIdOf(const KVR_network* net, int h) {
+    KVR_node* node = net ? net->GetNode(h) : nullptr;
+    const char* id = node ? node->GetId() : nullptr;
+    return id ? id : "";
+}
+
 int KVR_nodePart::OutcomeCountOf(const KVR_network* net, int h) {
     KVR_node* node = net ? net->GetNode(h) : nullptr;
     KVR_nodeDefinition* definition = node ? node->GetDefinition() : nullptr;

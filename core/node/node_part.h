@@ -23,6 +23,9 @@ class KVR_nodePart : public KVR_object {
     // The outcome count of node h of net; 0 when there is no such node, when it has no
     // definition or when its definition keeps no outcome list.
     static int OutcomeCountOf(const KVR_network* net, int h);
+    // The identifier of node h of net; "" when there is no such node or it has none. The text
+    // is the node's own: it lasts until the node's identifier changes.
+    static const char* NodeIdOf(const KVR_network* net, int h);
     int OwnOutcomeCount() const { return OutcomeCountOf(network_, handle_); }
     int OwnDefinitionType() const { return DefinitionTypeOf(network_, handle_); }
 

@@ -161,22 +161,31 @@ int KVR_parentTable::ParentOutcomesReordered(KVR_network* net, int node, int par
     return table_.ChangeOrderWithinDimension(dim, order);
 }
 
+int KVR_parentTable::FollowListOrder(const KVR_intArray& list, const KVR_intArray& recorded,
+                                     KVR_intArray& perm, KVR_intArray& reordered) {
+    KVR_intArray order;
+    KVR_intArray parents;
+    for (int i = 0; i < list.NumItems(); ++i) {
+        int old = recorded.FindPosition(list[i]);
+        if (old < 0) continue;
+        if (order.Add(old) || parents.Add(list[i])) return kOutOfMemory;
+    }
+    if (order.NumItems() != recorded.NumItems()) return kOutOfRange;
+    perm.Swap(order);
+    reordered.Swap(parents);
+    return kNoError;
+}
+
 int KVR_parentTable::ReorderParents(KVR_network* net, int node, const KVR_intArray& order) {
     if (!net) return kOutOfRange;
     int count = net->NumberOfParents(node);
     if (PermutationLength(order, count, count) < 0) return kOutOfRange;
-    const KVR_intArray& list = *net->GetParents(node);
-    int n = parents_.NumItems();
     KVR_intArray perm;
     KVR_intArray reordered;
-    for (int i = 0; i < list.NumItems(); ++i) {
-        int old = parents_.FindPosition(list[i]);
-        if (old < 0) continue;
-        if (perm.Add(old) || reordered.Add(list[i])) return kOutOfMemory;
-    }
     // A dimension parent that left the list without telling this table cannot be placed.
-    if (perm.NumItems() != n) return kOutOfRange;
-    if (perm.Add(n)) return kOutOfMemory;
+    if (int status = FollowListOrder(*net->GetParents(node), parents_, perm, reordered))
+        return status;
+    if (perm.Add(parents_.NumItems())) return kOutOfMemory;
     int status = table_.ChangeOrderOfDimensions(perm);
     if (!status) parents_.Swap(reordered);
     return status;

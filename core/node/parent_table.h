@@ -49,6 +49,12 @@ class KVR_parentTable {
                                        int ownSize);
     // m has exactly the dimensions sizes lists.
     static bool HasSizes(const KVR_Dmatrix& m, const KVR_intArray& sizes);
+    // After the network reordered a parent list: the parents recorded from it (recorded) in
+    // the order list now names them (reordered), and perm, where perm[i] is the old position
+    // of reordered[i] in recorded. -2 when list no longer names every recorded parent, -42
+    // when memory runs out.
+    static int FollowListOrder(const KVR_intArray& list, const KVR_intArray& recorded,
+                               KVR_intArray& perm, KVR_intArray& reordered);
 
     KVR_Dmatrix& Matrix() { return table_; }
     const KVR_Dmatrix& Matrix() const { return table_; }

@@ -29,8 +29,7 @@ KVR_intArray DimensionsOfIndexingParents(KVR_network* net, const KVR_nodeValue& 
 
 }  // namespace
 
-int KVR_mauExpectedUtility::MapCoordinates(int parent, const KVR_intArray& coords,
-                                           KVR_intArray& out) const {
+int KVR_mauExpectedUtility::MapDimensions(int parent, KVR_intArray& out) const {
     KVR_network* net = GetNetwork();
     KVR_node* node = net ? net->GetNode(parent) : nullptr;
     KVR_nodeValue* value = node ? node->GetValue() : nullptr;
@@ -49,9 +48,27 @@ int KVR_mauExpectedUtility::MapCoordinates(int parent, const KVR_intArray& coord
         if (theirDimensions[i] < 0) continue;
         int position = mine.FindPosition(theirs[i]);
         int dimension = position >= 0 ? myDimensions[position] : -1;
-        if (dimension < 0 || dimension >= coords.NumItems()) return kOutOfRange;
-        if (int status = mapped.Add(coords[dimension])) return status;
+        if (dimension < 0) return kOutOfRange;
+        if (int status = mapped.Add(dimension)) return status;
     }
     out.Swap(mapped);
     return 0;
+}
+
+int KVR_mauExpectedUtility::PickCoordinates(const KVR_intArray& dimensions,
+                                            const KVR_intArray& coords, KVR_intArray& out) {
+    KVR_intArray picked;
+    for (int i = 0; i < dimensions.NumItems(); ++i) {
+        if (dimensions[i] >= coords.NumItems()) return kOutOfRange;
+        if (int status = picked.Add(coords[dimensions[i]])) return status;
+    }
+    out.Swap(picked);
+    return 0;
+}
+
+int KVR_mauExpectedUtility::MapCoordinates(int parent, const KVR_intArray& coords,
+                                           KVR_intArray& out) const {
+    KVR_intArray dimensions;
+    if (int status = MapDimensions(parent, dimensions)) return status;
+    return PickCoordinates(dimensions, coords, out);
 }

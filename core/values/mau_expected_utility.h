@@ -22,6 +22,13 @@ class KVR_mauExpectedUtility : public KVR_tableValue {
     // same node's dimension here. -2 when the parent has no value, or its table runs along a
     // node that has no dimension here.
     int MapCoordinates(int parent, const KVR_intArray& coords, KVR_intArray& out) const;
+    // The same in two steps, for a walk over many cells: the dimensions of this value's table
+    // that the parent's coordinates come from (-2 as above), which depend on the parents
+    // alone; then the coordinates picked from coords at those dimensions (-2 for a dimension
+    // coords does not reach).
+    int MapDimensions(int parent, KVR_intArray& out) const;
+    static int PickCoordinates(const KVR_intArray& dimensions, const KVR_intArray& coords,
+                               KVR_intArray& out);
 
     // ---- the assembly: defined in definitions/mau/mau_expected_utility_assembly.cpp ----
     // It needs the multi-attribute definition and the expression language, which sit above

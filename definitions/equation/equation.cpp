@@ -25,13 +25,13 @@ KVR_equation::KVR_equation(const KVR_equation& other) : KVR_nodeDefinition(other
 }
 
 std::string KVR_equation::OwnId() const {
-    return vorne::NodeIdOf(GetNetwork(), GetHandle());
+    return NodeIdOf(GetNetwork(), GetHandle());
 }
 
 int KVR_equation::AddParent(int parent) {
     if (int status = vorne::AcceptEquationParent(GetNetwork(), GetHandle(), parent, equation_))
         return status;
-    equation_.AddVariableToRight(vorne::NodeIdOf(GetNetwork(), parent));
+    equation_.AddVariableToRight(NodeIdOf(GetNetwork(), parent));
     // The table has one dimension per parent with intervals: it no longer fits.
     table_.reset();
     return kNoError;
@@ -281,7 +281,7 @@ int KVR_equation::Discretize(unsigned seed, std::vector<std::vector<float>>* sam
     if (solved.SolveFor(OwnId()) != kNoError || !solved.GetRight()) return kOutOfRange;
     KVR_expressionPtr e = solved.GetRight()->Clone();
     for (ParentDraw& draw : draws) {
-        std::string id = vorne::NodeIdOf(net, draw.definition->GetHandle());
+        std::string id = NodeIdOf(net, draw.definition->GetHandle());
         VariableFinder finder(id, draw.variables);
         e->Accept(finder);
     }

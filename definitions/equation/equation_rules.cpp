@@ -9,6 +9,7 @@
 #include "core/network/definition_types.h"
 #include "core/network/network.h"
 #include "core/node/node.h"
+#include "core/node/node_part.h"
 #include "core/values/node_value.h"
 #include "expressions/equation_sides.h"
 #include "expressions/simplify.h"
@@ -17,12 +18,6 @@ namespace vorne {
 
 const char* const kEquationParentMessage =
     "Only KVR_equation or KVR_equationSCC can be the parents.";
-
-std::string NodeIdOf(const KVR_network* net, int h) {
-    KVR_node* node = net ? net->GetNode(h) : nullptr;
-    const char* id = node ? node->GetId() : nullptr;
-    return id ? id : "";
-}
 
 bool IsEquationParent(const KVR_network* net, int h) {
     KVR_node* node = net ? net->GetNode(h) : nullptr;
@@ -54,7 +49,7 @@ std::vector<std::string> ParentIds(KVR_network* net, int h, int except) {
     if (!net) return ids;
     const KVR_intArray& parents = *net->GetParents(h);
     for (int i = 0; i < parents.NumItems(); ++i)
-        if (parents[i] != except) ids.push_back(NodeIdOf(net, parents[i]));
+        if (parents[i] != except) ids.push_back(KVR_nodePart::NodeIdOf(net, parents[i]));
     return ids;
 }
 

@@ -13,8 +13,6 @@ namespace vorne {
 
 extern const char* const kEquationParentMessage;
 
-// The identifier of node h of net, "" when there is none.
-std::string NodeIdOf(const KVR_network* net, int h);
 // True when node h may be the parent of an equation node (type 4 or 1028).
 bool IsEquationParent(const KVR_network* net, int h);
 // kNoError when the equation of node child can take the new parent h (already in child's

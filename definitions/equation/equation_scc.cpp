@@ -16,13 +16,13 @@ KVR_equationSCC::KVR_equationSCC(const KVR_equationSCC& other)
     : KVR_nodeDefinition(other), equation_(other.equation_), sccVariables_(other.sccVariables_) {}
 
 std::string KVR_equationSCC::OwnId() const {
-    return vorne::NodeIdOf(GetNetwork(), GetHandle());
+    return NodeIdOf(GetNetwork(), GetHandle());
 }
 
 int KVR_equationSCC::AddParent(int parent) {
     if (int status = vorne::AcceptEquationParent(GetNetwork(), GetHandle(), parent, equation_))
         return status;
-    equation_.AddVariableToRight(vorne::NodeIdOf(GetNetwork(), parent));
+    equation_.AddVariableToRight(NodeIdOf(GetNetwork(), parent));
     return kNoError;
 }
 

@@ -152,17 +152,12 @@ int KVR_defHybrid::ReorderParents(const KVR_intArray&) {
     // parent permutation itself cannot be applied to the table).
     KVR_network* net = GetNetwork();
     if (!net || !net->IsValidNodeHandle(GetHandle())) return kOutOfRange;
-    const KVR_intArray& parents = *net->GetParents(GetHandle());
-    const int n = dimensionParents_.NumItems();
     KVR_intArray perm;
     KVR_intArray reordered;
-    for (int i = 0; i < parents.NumItems(); ++i) {
-        int old = dimensionParents_.FindPosition(parents[i]);
-        if (old < 0) continue;
-        if (perm.Add(old) || reordered.Add(parents[i])) return kOutOfMemory;
-    }
-    if (perm.NumItems() != n) return kOutOfRange;
-    if (perm.Add(n)) return kOutOfMemory;
+    if (int status = KVR_parentTable::FollowListOrder(*net->GetParents(GetHandle()),
+                                                      dimensionParents_, perm, reordered))
+        return status;
+    if (perm.Add(dimensionParents_.NumItems())) return kOutOfMemory;
     int status = table_.Apply([&perm](KVR_Dmatrix& m) { return m.ChangeOrderOfDimensions(perm); });
     if (status == kNoError) dimensionParents_.Swap(reordered);
     return status;
@@ -231,11 +226,7 @@ int KVR_defHybrid::ConvertContent(const KVR_defHybrid& source) {
     CleanUp(1);
     KVR_nodeDefinition::ConvertFrom(const_cast<KVR_defHybrid*>(&source));
     if (int status = RebuildFromParents()) return status;
-    const KVR_intArray& mine = table_.GetDimensions();
-    const KVR_intArray& theirs = source.table_.GetDimensions();
-    bool sameShape = mine.NumItems() == theirs.NumItems();
-    for (int d = 0; sameShape && d < mine.NumItems(); ++d) sameShape = mine[d] == theirs[d];
-    if (sameShape) table_ = source.table_;
+    if (source.table_.HasDimensions(table_.GetDimensions())) table_ = source.table_;
     return kNoError;
 }
 

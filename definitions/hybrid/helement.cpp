@@ -188,9 +188,8 @@ double KVR_distributionElement::Probability(int s) {
 int KVR_distributionElement::SampleState() {
     const int n = GetNumberOfStates();
     // The densities are computed twice rather than kept, so that a draw allocates nothing.
-    double sum = 0.0;
-    for (int s = 0; s < n; ++s) sum += Density(s);
-    if (!(std::isfinite(sum) && sum > 0.0)) return kOutOfRange;
+    double sum = StateDensitySum();
+    if (!(sum > 0.0)) return kOutOfRange;
     double u = KVR_Random01();
     double running = 0.0;
     int last = kOutOfRange;

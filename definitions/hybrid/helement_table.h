@@ -36,6 +36,7 @@ class HelementTable {
     int GetNumberOfElements() const { return cells_.GetNumberOfCells(); }
     const KVR_intArray& GetDimensions() const { return cells_.GetDimensions(); }
     const KVR_intArray& GetStrides() const { return cells_.GetStrides(); }
+    bool HasDimensions(const KVR_intArray& sizes) const { return cells_.HasDimensions(sizes); }
 
     // The flat index of the coordinates, coordinate x stride summed, without a range check.
     // A coordinate array shorter than the dimensions counts the missing ones as 0.

@@ -4,7 +4,6 @@
 #include <climits>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -171,13 +170,6 @@ int KVR_mau::RebuildFromParents() {
     return 0;
 }
 
-std::string KVR_mau::IdOf(int h) const {
-    KVR_network* net = GetNetwork();
-    KVR_node* node = net ? net->GetNode(h) : nullptr;
-    const char* id = node ? node->GetId() : nullptr;
-    return id ? id : "";
-}
-
 // ---- editing the tables ----
 
 int KVR_mau::InsertionPosition(const KVR_intArray& list, int p) const {
@@ -194,12 +186,8 @@ int KVR_mau::EditTables(WeightsOp weightsOp, ExpressionsOp expressionsOp) {
     KVR_Dmatrix weights;
     int status = weights.Assign(weights_);
     if (status || (status = weightsOp(weights))) return status;
-    if (expressions_) {
-        KVR_Dmatrix indices;
-        if ((status = expressions_->Plan(expressionsOp, indices)) ||
-            (status = expressions_->Rebuild(indices)))
-            return status;
-    }
+    // The weights are changed last: a refused expression edit leaves both tables as they were.
+    if (expressions_ && (status = expressions_->Follow(expressionsOp))) return status;
     weights_.Swap(weights);
     return kNoError;
 }
@@ -283,7 +271,7 @@ int KVR_mau::AddDecisionParent(int p) {
 }
 
 int KVR_mau::AddUtilityParent(int p) {
-    std::string id = IdOf(p);
+    std::string id = NodeIdOf(GetNetwork(), p);
     // Each new parent adds one level to every expression (e + p): past the nesting the parser
     // allows, the walks over the trees would no longer be bounded.
     if (expressions_)
@@ -347,7 +335,7 @@ int KVR_mau::RemoveDecisionParent(int pos) {
 
 int KVR_mau::RemoveUtilityParent(int pos) {
     bool only = utilities_.NumItems() == 1;
-    std::string id = IdOf(utilities_[pos]);
+    std::string id = NodeIdOf(GetNetwork(), utilities_[pos]);
     int status = EditWeights([&](KVR_Dmatrix& w) {
         int last = w.GetNumberOfDimensions() - 1;
         if (only) return w.RemoveDimension(last, 0);
@@ -382,7 +370,7 @@ void KVR_mau::RecheckExpressions() {
     // Each removal calls back into RemoveParent and edits the list: walk a copy.
     KVR_intArray utilities(utilities_);
     for (int i = 0; i < utilities.NumItems(); ++i)
-        if (!visitor.Referenced().count(IdOf(utilities[i])))
+        if (!visitor.Referenced().count(NodeIdOf(net, utilities[i])))
             net->RemoveArc(utilities[i], GetHandle());
 }
 
@@ -443,24 +431,10 @@ int KVR_mau::ReorderParents(const KVR_intArray&) {
     if (restoring_) return kNoError;
     KVR_network* net = GetNetwork();
     if (!net) return kOutOfRange;
-    std::unordered_map<int, int> oldDecision, oldUtility;
-    for (int i = 0; i < decisions_.NumItems(); ++i) oldDecision[decisions_[i]] = i;
-    for (int i = 0; i < utilities_.NumItems(); ++i) oldUtility[utilities_[i]] = i;
     KVR_intArray decisions, utilities, perm, perm2;
     const KVR_intArray& parents = *net->GetParents(GetHandle());
-    for (int i = 0; i < parents.NumItems(); ++i) {
-        auto d = oldDecision.find(parents[i]);
-        auto u = oldUtility.find(parents[i]);
-        if (d != oldDecision.end()) {
-            decisions.Add(parents[i]);
-            perm.Add(d->second);
-        } else if (u != oldUtility.end()) {
-            utilities.Add(parents[i]);
-            perm2.Add(u->second);
-        }
-    }
-    if (decisions.NumItems() != decisions_.NumItems() ||
-        utilities.NumItems() != utilities_.NumItems())
+    if (KVR_parentTable::FollowListOrder(parents, decisions_, perm, decisions) ||
+        KVR_parentTable::FollowListOrder(parents, utilities_, perm2, utilities))
         return kOutOfRange;
     const int k = perm.NumItems();
     KVR_intArray weightsPerm(perm);

@@ -91,8 +91,6 @@ class KVR_mau : public KVR_nodeDefinition {
     // (one kept from before a type change of this node) is in neither list.
     const KVR_intArray& GetDecisionParents() const { return decisions_; }
     const KVR_intArray& GetUtilityParents() const { return utilities_; }
-    // The identifier of a node of this definition's network; empty when there is none.
-    std::string IdOf(int h) const;
 
   private:
     // The conversion without its closing checks and event.

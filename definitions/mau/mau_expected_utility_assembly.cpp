@@ -42,13 +42,18 @@ class Assembly {
             decisionEvidence_.push_back(dimension >= 0 ? -1 : EvidenceOf(net, decisions[i]));
         }
         const KVR_intArray& utilities = mau.GetUtilityParents();
+        parentDimensions_.resize(static_cast<size_t>(utilities.NumItems()));
         for (int i = 0; i < utilities.NumItems(); ++i) {
             KVR_node* node = net ? net->GetNode(utilities[i]) : nullptr;
             KVR_nodeValue* v = node ? node->GetValue() : nullptr;
             KVR_Dmatrix* table = nullptr;
             bool utility = v && (v->GetType() == KVR_expectedUtility::kType ||
                                  v->GetType() == KVR_mauExpectedUtility::kType);
-            if (!utility || v->GetMatrix(&table) != kNoError) table = nullptr;
+            // The dimensions a parent's coordinates come from are the same for every cell.
+            if (!utility || v->GetMatrix(&table) != kNoError ||
+                value.MapDimensions(utilities[i], parentDimensions_[static_cast<size_t>(i)]) !=
+                    kNoError)
+                table = nullptr;
             parentTables_.push_back(table);
         }
     }
@@ -60,10 +65,12 @@ class Assembly {
         const KVR_intArray& utilities = mau_.GetUtilityParents();
         for (int i = 0; i < utilities.NumItems(); ++i) {
             double* cell = nullptr;
-            if (!parentTables_[static_cast<size_t>(i)] ||
-                value_.MapCoordinates(utilities[i], coords, mapped_) != kNoError ||
+            const size_t at = static_cast<size_t>(i);
+            if (!parentTables_[at] ||
+                KVR_mauExpectedUtility::PickCoordinates(parentDimensions_[at], coords, mapped_) !=
+                    kNoError ||
                 mapped_.Add(0) != kNoError ||
-                parentTables_[static_cast<size_t>(i)]->Subscript(mapped_, &cell) != kNoError)
+                parentTables_[at]->Subscript(mapped_, &cell) != kNoError)
                 return KVR_tableValue::kUnsetMarker;
             if (u.Add(*cell) != kNoError) return KVR_tableValue::kUnsetMarker;
         }
@@ -102,6 +109,7 @@ class Assembly {
     std::vector<int> decisionDimension_;  // the decision's dimension here, or -1
     std::vector<int> decisionEvidence_;   // for a decision without one: its evidence, or < 0
     std::vector<KVR_Dmatrix*> parentTables_;  // null for a parent that holds no utilities
+    std::vector<KVR_intArray> parentDimensions_;  // where each parent's coordinates come from
     KVR_intArray mapped_;
 };
 
@@ -128,7 +136,8 @@ double KVR_mauExpectedUtility::ComputeCombinationUtility(const KVR_doubleArray& 
     const KVR_expression* expression = expressions->GetCell(index);
     if (!expression) return kUnsetMarker;
     KVR_expressionPtr copy = expression->Clone();
-    for (int i = 0; i < n; ++i) KVR_AssignVariable(*copy, mau->IdOf(parents[i]), u[i]);
+    for (int i = 0; i < n; ++i)
+        KVR_AssignVariable(*copy, KVR_nodePart::NodeIdOf(mau->GetNetwork(), parents[i]), u[i]);
     return KVR_SignedValue(*copy);
 }
 
