@@ -183,15 +183,12 @@ int KVR_huginSpeaker::WriteNode(int handle, long long top) {
 }
 
 int KVR_huginSpeaker::WritePotentials() {
-    const KVR_intArray order = *network_->GetTopologicalOrder();
-    for (int i = 0; i < order.NumItems(); ++i) {
-        KVR_node* node = network_->GetNode(order[i]);
-        if (!node || !node->GetDefinition()) continue;
+    return vorne::ForEachWrittenNode(*network_, [this](int h) {
         Wrapped("\n");
-        WritePotential(order[i]);
+        if (int status = WritePotential(h)) return status;
         Wrapped("\n");
-    }
-    return kNoError;
+        return kNoError;
+    });
 }
 
 int KVR_huginSpeaker::WritePotential(int handle) {
