@@ -62,13 +62,8 @@ int KVR_huginSpeaker::WriteBlockStart(const char* name) {
 }
 
 int KVR_huginSpeaker::WriteText(const char* text, int escape) {
-    if (!text) return kNoError;
     // A text the reader would not take back whole is refused, never cut.
-    if (std::char_traits<char>::length(text) > kMaxWrittenText) {
-        output_.Refuse(kOutOfRange, "a text of more than " + std::to_string(kMaxWrittenText) +
-                                        " characters would not read back");
-        return kNoError;
-    }
+    if (!text || !FitsTheReader(text)) return kNoError;
     std::string out;
     if (escape)
         EscapeString(text, out);
