@@ -68,6 +68,9 @@ class KVR_huginSpeaker : public vorne::StatementReader {
     void FlipVertical();
     // The largest top edge (centre y - height / 2) of all nodes, at least 0.
     long long GetLayoutTop() const;
+    // Hugin's y axis runs the other way: a centre y turned against the layout's top, either
+    // way, and kept within the int range.
+    static int FlippedY(long long top, int y);
     void NormalizeTables();
 
     // ---- writing ----

@@ -3,7 +3,6 @@
 // as lists nested over the parents, one innermost list per distribution (per run along the
 // last parent for a utility table). Texts are escaped, so that a label or attribute holding a
 // quote reads back.
-#include <climits>
 #include <string>
 
 #include "core/base/array.h"
@@ -154,12 +153,11 @@ int KVR_huginSpeaker::WriteNode(int handle, long long top) {
     Wrapped("\n{\n");
     output_.IndentMore();
     WriteStringField("label", node->Header() ? node->Header()->GetName() : nullptr, 1, 1);
-    // Hugin's y axis runs the other way: the reader turns it back against its own top.
+    // The reader turns the y axis back against its own top.
     const KVR_rectangle& r = node->GetInfo()->GetScreenInfo().GetPosition();
     KVR_intArray xy;
     xy.Add(r.GetCenterX());
-    const long long y = top - r.GetCenterY();
-    xy.Add(static_cast<int>(y < INT_MIN ? INT_MIN : y > INT_MAX ? INT_MAX : y));
+    xy.Add(FlippedY(top, r.GetCenterY()));
     WriteIntListField("position", xy, 0);
     KVR_nodeDefinition* definition = node->GetDefinition();
     if (definition->GetType() != kTypeTable) {
