@@ -36,11 +36,6 @@ int ReadBlankList(KVR_fileFormat& format, Array& list, int (KVR_fileFormat::*nex
     return format.Expect(Lex::kPunctuator, ")");
 }
 
-bool IsPunctuator(const KVR_token& token, char c) {
-    return token.kind == Lex::kPunctuator && token.text && token.text[0] == c &&
-           token.text[1] == '\0';
-}
-
 // isItem tells an item's token; read takes it (the token is current, not yet consumed).
 template <class IsItem, class Read>
 int ReadNested(StatementReader& reader, bool commas, IsItem isItem, Read read) {
