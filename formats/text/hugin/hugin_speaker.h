@@ -21,7 +21,8 @@ class KVR_huginSpeaker : public vorne::StatementReader {
     // network), the failure to open the file, or a broken net block (kSyntaxError).
     int ReadFile(const char* path) override;
     // kOutOfRange for a network the format cannot hold (a multi-attribute utility node:
-    // nothing written; a node type without Hugin form: the file holds what came before it).
+    // no file opened; a node type without Hugin form: the write is dropped, and a file of
+    // that name stays as it was before the write).
     int WriteFile(const char* path) override;
 
     int SkipBlock() override;
