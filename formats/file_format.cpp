@@ -200,14 +200,12 @@ int KVR_fileFormat::PeekIsOneOf(const char* const* words) {
 
 int KVR_fileFormat::PeekIsComma() {
     if (int status = Peek()) return status;
-    return token_.kind == KVR_lexicalAnalizer::kPunctuator && token_.text &&
-           std::char_traits<char>::compare(token_.text, ",", 2) == 0;
+    return vorne::IsPunctuator(token_, ',');
 }
 
 int KVR_fileFormat::PeekIsOpenParen() {
     if (int status = Peek()) return status;
-    return token_.kind == KVR_lexicalAnalizer::kPunctuator && token_.text &&
-           std::char_traits<char>::compare(token_.text, "(", 2) == 0;
+    return vorne::IsPunctuator(token_, '(');
 }
 
 int KVR_fileFormat::TokenIs(const char* word) const {

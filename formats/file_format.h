@@ -141,6 +141,9 @@ class KVR_fileFormat : public KVR_object {
     // never cut: it starts a line of its own and runs past the width, since a reader would
     // take its two halves for two words.
     void WrappedWhole(const std::string& text);
+    // Whether text is short enough to read back; a longer one fails the output (see
+    // kMaxWrittenText) and is not written.
+    bool FitsTheReader(const char* text);
 
     KVR_textFile output_;
     KVR_network* network_;
@@ -158,8 +161,5 @@ class KVR_fileFormat : public KVR_object {
     // status when nothing more can be read (kNoMoreTokens at the end).
     int Peek();
     void WriteFieldStart(const char* name);
-    // Whether text is short enough to read back; a longer one fails the output (see
-    // kMaxWrittenText) and is not written.
-    bool FitsTheReader(const char* text);
     void WriteFieldEnd() { Wrapped(";\n"); }
 };

@@ -163,3 +163,13 @@ class KVR_lexicalAnalizer : public KVR_object {
     int failure_ = 0;
     int lastScanStatus_ = 0;
 };
+
+namespace vorne {
+
+// The token is the punctuator c alone, the one character and nothing after it.
+inline bool IsPunctuator(const KVR_token& token, char c) {
+    return token.kind == KVR_lexicalAnalizer::kPunctuator && token.text && token.text[0] == c &&
+           token.text[1] == '\0';
+}
+
+}  // namespace vorne

@@ -36,11 +36,6 @@ int ReadBlankList(KVR_fileFormat& format, Array& list, int (KVR_fileFormat::*nex
     return format.Expect(Lex::kPunctuator, ")");
 }
 
-bool IsPunctuator(const KVR_token& token, char c) {
-    return token.kind == Lex::kPunctuator && token.text && token.text[0] == c &&
-           token.text[1] == '\0';
-}
-
 // isItem tells an item's token; read takes it (the token is current, not yet consumed).
 template <class IsItem, class Read>
 int ReadNested(StatementReader& reader, bool commas, IsItem isItem, Read read) {
@@ -66,14 +61,16 @@ int ReadNested(StatementReader& reader, bool commas, IsItem isItem, Read read) {
     }
 }
 
-template <typename Value>
-int WriteBlankList(KVR_fileFormat& format, const Value* items, int n,
+// flag 0 writes the items in use, any other value every allocated slot.
+template <typename Array, typename Value>
+int WriteBlankList(KVR_fileFormat& format, const Array& list, int flag,
                    int (*formatItem)(Value, std::string&)) {
+    const int n = flag ? list.GetSize() : list.NumItems();
     Wrapped(format, "(");
     std::string text;
     for (int i = 0; i < n; ++i) {
         if (i) Wrapped(format, " ");
-        formatItem(items[i], text);
+        formatItem(list[i], text);
         Wrapped(format, text.c_str());
     }
     Wrapped(format, ")");
@@ -104,17 +101,11 @@ int ReadNestedIdentifiers(StatementReader& reader, KVR_stringArray& names, bool 
 }
 
 int WriteBlankDoubleList(KVR_fileFormat& format, const KVR_doubleArray& list, int flag) {
-    std::vector<double> items;
-    const int n = flag ? list.GetSize() : list.NumItems();
-    for (int i = 0; i < n; ++i) items.push_back(list[i]);
-    return WriteBlankList(format, items.data(), n, &KVR_FormatDouble);
+    return WriteBlankList(format, list, flag, &KVR_FormatDouble);
 }
 
 int WriteBlankIntList(KVR_fileFormat& format, const KVR_intArray& list, int flag) {
-    std::vector<int> items;
-    const int n = flag ? list.GetSize() : list.NumItems();
-    for (int i = 0; i < n; ++i) items.push_back(list[i]);
-    return WriteBlankList(format, items.data(), n, &KVR_FormatInt);
+    return WriteBlankList(format, list, flag, &KVR_FormatInt);
 }
 
 int WriteNestedLists(KVR_fileFormat& format, const KVR_intArray& sizes, const char* separator,

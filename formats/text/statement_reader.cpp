@@ -14,11 +14,6 @@ using Lex = KVR_lexicalAnalizer;
 // The character class that no token holds: control characters and every byte above 126.
 constexpr int kIllegalClass = 12;
 
-bool IsPunctuator(const KVR_token& token, char c) {
-    return token.kind == Lex::kPunctuator && token.text && token.text[0] == c &&
-           token.text[1] == '\0';
-}
-
 // A failure the lexer logged itself is answered as it stands; any other gets its message.
 int ReportLexerFailure(int status) {
     return Lex::ReportsOwnFailure(status) ? status

@@ -1,8 +1,6 @@
 #include "formats/text/text_file.h"
 
-#include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <system_error>
 

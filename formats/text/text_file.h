@@ -102,8 +102,8 @@ class KVR_textFile : public KVR_object {
     void Fail(int error);
     // "OPEN FILE FAILED: '<path>': <reason>", logged with kFileIoFailed.
     int ReportOpenFailure(const char* path, const std::string& reason);
-    // Closes the stream, a written one (mode kWriteMode) after putting out what is pending and
-    // syncing it; the system's error of the close, or 0.
+    // Closes a stream that was read (a written one belongs to replacement_, which closes it);
+    // the system's error of the close, or 0.
     int CloseStream();
 
     std::FILE* file_ = nullptr;

@@ -54,10 +54,6 @@ int LogPlain(int code, const std::string& message) {
     return KVR_errorLog::Instance()->ReportError(code, message.c_str());
 }
 
-int ClampToInt(long long v) {
-    return static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, v)));
-}
-
 }  // namespace
 
 KVR_huginSpeaker::KVR_huginSpeaker(KVR_network* network) : vorne::StatementReader(network) {
@@ -341,13 +337,18 @@ long long KVR_huginSpeaker::GetLayoutTop() const {
     return top;
 }
 
+int KVR_huginSpeaker::FlippedY(long long top, int y) {
+    const long long flipped = top - y;
+    return static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, flipped)));
+}
+
 void KVR_huginSpeaker::FlipVertical() {
     const long long top = GetLayoutTop();
     for (int h = network_->GetFirstNode(); h >= 0; h = network_->GetNextNode(h)) {
         KVR_node* node = network_->GetNode(h);
         if (!node || !node->GetInfo()) continue;
         KVR_rectangle& r = node->GetInfo()->GetScreenInfo().GetPosition();
-        r.SetCenterY(ClampToInt(top - r.GetCenterY()));
+        r.SetCenterY(FlippedY(top, r.GetCenterY()));
     }
 }
 

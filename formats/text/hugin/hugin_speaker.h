@@ -21,7 +21,8 @@ class KVR_huginSpeaker : public vorne::StatementReader {
     // network), the failure to open the file, or a broken net block (kSyntaxError).
     int ReadFile(const char* path) override;
     // kOutOfRange for a network the format cannot hold (a multi-attribute utility node:
-    // nothing written; a node type without Hugin form: the file holds what came before it).
+    // no file opened; a node type without Hugin form: the write is dropped, and a file of
+    // that name stays as it was before the write).
     int WriteFile(const char* path) override;
 
     int SkipBlock() override;
@@ -68,6 +69,9 @@ class KVR_huginSpeaker : public vorne::StatementReader {
     void FlipVertical();
     // The largest top edge (centre y - height / 2) of all nodes, at least 0.
     long long GetLayoutTop() const;
+    // Hugin's y axis runs the other way: a centre y turned against the layout's top, either
+    // way, and kept within the int range.
+    static int FlippedY(long long top, int y);
     void NormalizeTables();
 
     // ---- writing ----

@@ -3,7 +3,6 @@
 // as lists nested over the parents, one innermost list per distribution (per run along the
 // last parent for a utility table). Texts are escaped, so that a label or attribute holding a
 // quote reads back.
-#include <climits>
 #include <string>
 
 #include "core/base/array.h"
@@ -62,13 +61,8 @@ int KVR_huginSpeaker::WriteBlockStart(const char* name) {
 }
 
 int KVR_huginSpeaker::WriteText(const char* text, int escape) {
-    if (!text) return kNoError;
     // A text the reader would not take back whole is refused, never cut.
-    if (std::char_traits<char>::length(text) > kMaxWrittenText) {
-        output_.Refuse(kOutOfRange, "a text of more than " + std::to_string(kMaxWrittenText) +
-                                        " characters would not read back");
-        return kNoError;
-    }
+    if (!text || !FitsTheReader(text)) return kNoError;
     std::string out;
     if (escape)
         EscapeString(text, out);
@@ -159,12 +153,11 @@ int KVR_huginSpeaker::WriteNode(int handle, long long top) {
     Wrapped("\n{\n");
     output_.IndentMore();
     WriteStringField("label", node->Header() ? node->Header()->GetName() : nullptr, 1, 1);
-    // Hugin's y axis runs the other way: the reader turns it back against its own top.
+    // The reader turns the y axis back against its own top.
     const KVR_rectangle& r = node->GetInfo()->GetScreenInfo().GetPosition();
     KVR_intArray xy;
     xy.Add(r.GetCenterX());
-    const long long y = top - r.GetCenterY();
-    xy.Add(static_cast<int>(y < INT_MIN ? INT_MIN : y > INT_MAX ? INT_MAX : y));
+    xy.Add(FlippedY(top, r.GetCenterY()));
     WriteIntListField("position", xy, 0);
     KVR_nodeDefinition* definition = node->GetDefinition();
     if (definition->GetType() != kTypeTable) {
@@ -183,15 +176,12 @@ int KVR_huginSpeaker::WriteNode(int handle, long long top) {
 }
 
 int KVR_huginSpeaker::WritePotentials() {
-    const KVR_intArray order = *network_->GetTopologicalOrder();
-    for (int i = 0; i < order.NumItems(); ++i) {
-        KVR_node* node = network_->GetNode(order[i]);
-        if (!node || !node->GetDefinition()) continue;
+    return vorne::ForEachWrittenNode(*network_, [this](int h) {
         Wrapped("\n");
-        WritePotential(order[i]);
+        if (int status = WritePotential(h)) return status;
         Wrapped("\n");
-    }
-    return kNoError;
+        return kNoError;
+    });
 }
 
 int KVR_huginSpeaker::WritePotential(int handle) {

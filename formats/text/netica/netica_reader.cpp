@@ -466,7 +466,6 @@ int KVR_neticaSpeaker::ReadFunctable(NodeRecord& node) {
         status = names ? vorne::ReadNestedIdentifiers(*this, outcomes, true)
                        : vorne::ReadNestedNumbers(*this, numbers, true);
     } else if (names) {
-        std::string name;
         status = Expect(Lex::kIdentifier, nullptr);
         if (!status) outcomes.Add(TokenText().c_str());
     } else {
@@ -602,17 +601,17 @@ void KVR_neticaSpeaker::ApplyOutcomes(const NodeRecord& node) {
 
 void KVR_neticaSpeaker::ApplyIntervals(const NodeRecord& node, KVR_equation& equation) {
     for (const NodeStatement& s : node.statements) {
-        std::vector<KVR_discInterval> intervals = equation.GetDiscIntervals();
         if (s.word == kStates) {
             // The states split the current range into equal parts.
             const int n = s.names.NumItems();
             const double lower = equation.GetLowerBound(), upper = equation.GetUpperBound();
-            intervals.clear();
+            std::vector<KVR_discInterval> intervals;
             for (int i = 0; i < n; ++i)
                 intervals.push_back({s.names[i] ? s.names[i] : "",
                                      lower + (i + 1) * (upper - lower) / n});
             equation.SetDiscIntervals(intervals);
         } else if (s.word == kLevels) {
+            std::vector<KVR_discInterval> intervals = equation.GetDiscIntervals();
             const KVR_doubleArray& levels = s.numbers;
             const int m = static_cast<int>(intervals.size());
             if (m == 0) {

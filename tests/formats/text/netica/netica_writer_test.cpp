@@ -18,38 +18,21 @@
 #include "core/records/user_properties.h"
 #include "formats/format_table.h"
 #include "tests/support/golden.h"
-#include "tests/support/list_builders.h"
 #include "tests/support/log_watch.h"
 #include "tests/support/network_queries.h"
+#include "tests/support/node_builders.h"
 #include "tests/support/scratch_file.h"
 #include "tests/support/table_builders.h"
 
 namespace {
 
-using vorne_test::Doubles;
+using vorne_test::AddNode;
 using vorne_test::ExpectCells;
 using vorne_test::OutcomesOf;
 using vorne_test::ParentsOf;
-using vorne_test::Strings;
+using vorne_test::SetItems;
 using vorne_test::TableOf;
 using Names = std::vector<std::string>;
-
-int AddNode(KVR_network& net, int type, const char* id, std::vector<const char*> outcomes,
-            int x = 0, int y = 0) {
-    const int h = net.AddNode(type, id);
-    KVR_node* node = net.GetNode(h);
-    if (!outcomes.empty()) {
-        EXPECT_EQ(node->GetDefinition()->SetNumberOfOutcomes(Strings(outcomes)), 0) << id;
-    }
-    KVR_rectangle& position = node->GetInfo()->GetScreenInfo().GetPosition();
-    position.SetCenterX(x);
-    position.SetCenterY(y);
-    return h;
-}
-
-void SetItems(KVR_network& net, int h, std::vector<double> items) {
-    ASSERT_EQ(net.GetNode(h)->GetDefinition()->SetDefinitionItems(Doubles(items)), 0);
-}
 
 std::string Written(KVR_network& net, const char* name) {
     const std::string path = ScratchPath(name);
