@@ -2,8 +2,10 @@
 // congruential sequence that makes every run generate the same network.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace vorne_bench {
 
@@ -22,6 +24,19 @@ class FixedSequence {
     unsigned Next(unsigned n) {
         state_ = state_ * 214013u + 2531011u;
         return (state_ >> 16) % n;
+    }
+
+    // The parents of node i of a generated network: up to maxParents distinct nodes before it
+    // (a repeated draw is dropped, as a network refuses a second arc between the same nodes).
+    std::vector<int> PickParents(int i, int maxParents) {
+        std::vector<int> parents;
+        const unsigned wanted = i == 0 ? 0 : Next(static_cast<unsigned>(maxParents) + 1);
+        for (unsigned p = 0; p < wanted; ++p) {
+            const int parent = static_cast<int>(Next(static_cast<unsigned>(i)));
+            if (std::find(parents.begin(), parents.end(), parent) == parents.end())
+                parents.push_back(parent);
+        }
+        return parents;
     }
 
   private:

@@ -3,10 +3,8 @@
 // comments); the byte count gives the time per MB.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "bench/bench_support.h"
 #include "vorne.h"
@@ -34,14 +32,9 @@ void WriteModel(const std::string& path) {
                      "\nnode N%d\n{\n    label = \"Node %d\";\n    position = (%d %d);\n"
                      "    states = (\"low\" \"medium\" \"high\");\n    HR_Desc = \"\";\n}\n",
                      i, i, (i % 40) * 100, (i / 40) * 80);
-        const int parents = i == 0 ? 0 : static_cast<int>(sequence.Next(kMaxParents + 1));
         potentials += "\npotential (N" + std::to_string(i) + " |";
         int configurations = 1;
-        std::vector<unsigned> chosen;
-        for (int p = 0; p < parents; ++p) {
-            const unsigned parent = sequence.Next(static_cast<unsigned>(i));
-            if (std::find(chosen.begin(), chosen.end(), parent) != chosen.end()) continue;
-            chosen.push_back(parent);
+        for (int parent : sequence.PickParents(i, kMaxParents)) {
             potentials += " N" + std::to_string(parent);
             configurations *= kStates;
         }

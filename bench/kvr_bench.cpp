@@ -25,8 +25,7 @@ void BuildNetwork(KVR_network& net) {
         KVR_nodeDefinition* definition = net.GetNode(h)->GetDefinition();
         if (!definition) continue;
         definition->SetNumberOfOutcomes(outcomes);
-        const int parents = i == 0 ? 0 : static_cast<int>(sequence.Next(kMaxParents + 1));
-        for (int p = 0; p < parents; ++p) net.AddArc(static_cast<int>(sequence.Next(i)), h);
+        for (int parent : sequence.PickParents(i, kMaxParents)) net.AddArc(parent, h);
         KVR_doubleArray* items = nullptr;
         if (definition->GetDefinitionItems(&items) || !items) continue;
         KVR_doubleArray numbers;

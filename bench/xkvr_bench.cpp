@@ -24,14 +24,7 @@ std::string GenerateModel() {
         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
         "<vorne version=\"1.0\" id=\"Bench\">\n\t<nodes>\n";
     for (int i = 0; i < kNodes; ++i) {
-        std::vector<int> parents;
-        const int wanted = i == 0 ? 0 : static_cast<int>(sequence.Next(kMaxParents + 1));
-        for (int p = 0; p < wanted; ++p) {
-            int parent = static_cast<int>(sequence.Next(static_cast<unsigned>(i)));
-            bool seen = false;
-            for (int q : parents) seen = seen || q == parent;
-            if (!seen) parents.push_back(parent);
-        }
+        const std::vector<int> parents = sequence.PickParents(i, kMaxParents);
         xml += "\t\t<cpt id=\"N" + std::to_string(i) + "\">\n";
         for (const char* s : {"low", "medium", "high"})
             xml += std::string("\t\t\t<state id=\"") + s + "\" />\n";

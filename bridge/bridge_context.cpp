@@ -88,20 +88,25 @@ BridgeContext& WideContext() {
     return context;
 }
 
-void ThrowJavaError(JNIEnv* env, const char* className, const std::string& latin1Message) {
+namespace {
+
+// The message is encoded already; a pending exception is kept (see ThrowJavaException).
+void ThrowEncoded(JNIEnv* env, const char* className, const std::string& modifiedUtf8) {
     if (env->ExceptionCheck()) return;
     jclass cls = env->FindClass(className);
     if (!cls) return;  // FindClass left its own error pending, which the caller then receives
-    env->ThrowNew(cls, Latin1ToModifiedUtf8(latin1Message).c_str());
+    env->ThrowNew(cls, modifiedUtf8.c_str());
     env->DeleteLocalRef(cls);
 }
 
+}  // namespace
+
+void ThrowJavaError(JNIEnv* env, const char* className, const std::string& latin1Message) {
+    ThrowEncoded(env, className, Latin1ToModifiedUtf8(latin1Message));
+}
+
 void ThrowJavaExceptionNamingFile(JNIEnv* env, const std::string& message) {
-    if (env->ExceptionCheck()) return;
-    jclass cls = env->FindClass("java/lang/Exception");
-    if (!cls) return;
-    env->ThrowNew(cls, MessageToModifiedUtf8(message).c_str());
-    env->DeleteLocalRef(cls);
+    ThrowEncoded(env, "java/lang/Exception", MessageToModifiedUtf8(message));
 }
 
 void ThrowJavaException(JNIEnv* env, const std::string& latin1Message) {

@@ -43,7 +43,8 @@ int WriteNetworkFile(BridgeContext& context, const std::string& path, int format
     const long long logged = KVR_errorLog::MessagesOfThisThread();
     if (context.network->WriteFile(path.c_str(), format, nullptr) == kNoError) return 0;
     std::string message = "C++ error: Failed to write file.";
-    if (KVR_errorLog::MessagesOfThisThread() > logged) message += " " + MessageOfThisCall(logged);
+    if (KVR_errorLog::MessagesOfThisThread() > logged)
+        message += " " + KVR_errorLog::LastMessageOfThisThread();
     ThrowJavaExceptionNamingFile(context.env, message);
     return kFailure;
 }

@@ -101,7 +101,9 @@ void AppendNumberText(double value, std::string& out) {
     char buffer[32];
     std::to_chars_result r =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-    for (int digits = 1; !ReadsBackAs(buffer, r.ptr, value) && digits <= 17; ++digits)
+    // Where six digits do not read back, no fewer can (they would round to the same text), so
+    // the search for the fewest that do starts at seven.
+    for (int digits = 7; !ReadsBackAs(buffer, r.ptr, value) && digits <= 17; ++digits)
         r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general,
                           digits);
     out.append(buffer, r.ptr);

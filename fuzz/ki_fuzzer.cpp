@@ -2,8 +2,6 @@
 // network's ReadFile, and whatever was read is written in the older text layout (the write a
 // .dxp name gets) and read back by the .kvr reader, so that the older-layout writer meets every
 // shape of network a hostile KI file can leave behind.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,22 +11,14 @@
 #include "fuzz/read_write_read.h"
 #include "vorne.h"
 
-namespace {
-
-std::string ScratchPath(const char* what, const char* extension) {
-    return "/tmp/vorne_ki_fuzz_" + std::to_string(getpid()) + "_" + what + extension;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     KVR_InitializeEngine();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string input = ScratchPath("in", ".dxp");
-    static const std::string output = ScratchPath("out", ".dxp");
+    static const std::string input = FuzzScratchPath("in.dxp");
+    static const std::string output = FuzzScratchPath("out.dxp");
     if (!WriteFuzzInput(input, data, size)) return 0;
     KVR_network net;
     if (net.ReadFile(input.c_str(), kFormatKi, nullptr) != 0) return 0;

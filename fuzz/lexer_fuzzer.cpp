@@ -1,7 +1,5 @@
 // libFuzzer target for the lexical analyser and the speaker base's statement readers: the
 // first byte picks the dialect and the way tokens are taken, the rest is the model text.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,11 +18,6 @@ class FuzzSpeaker : public KVR_fileFormat {
     int ReadFile(const char* path) override { return OpenLexer(path, 1); }
     int WriteFile(const char*) override { return 0; }
 };
-
-const std::string& ScratchPath() {
-    static const std::string path = "/tmp/vorne_lexer_fuzz_" + std::to_string(getpid());
-    return path;
-}
 
 void Tokenize(const std::string& path, int dialect, unsigned mode) {
     KVR_lexicalAnalizer lexer(dialect);
@@ -69,7 +62,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    const std::string& path = ScratchPath();
+    static const std::string path = FuzzScratchPath("lexer");
     if (!WriteFuzzInput(path, data + 1, size - 1)) return 0;
     Tokenize(path, 1 + data[0] % 5, data[0] / 5);
     if (data[0] % 5 == 0) ReadStatements(path);

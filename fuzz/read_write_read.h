@@ -13,6 +13,11 @@
 
 #include "core/network/network.h"
 
+// A scratch file of this process, named so that targets running side by side never share one.
+inline std::string FuzzScratchPath(const std::string& name) {
+    return "/tmp/vorne_fuzz_" + std::to_string(getpid()) + "_" + name;
+}
+
 // The fuzzer's input as the file at path; false when it cannot be written.
 inline bool WriteFuzzInput(const std::string& path, const uint8_t* data, size_t size) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -22,10 +27,18 @@ inline bool WriteFuzzInput(const std::string& path, const uint8_t* data, size_t 
     return true;
 }
 
+// The input read through the network's ReadFile in that format, and nothing more.
+inline int ReadOnce(const uint8_t* data, size_t size, int format, const char* extension) {
+    const std::string input = FuzzScratchPath(std::string("in.") + extension);
+    if (!WriteFuzzInput(input, data, size)) return 0;
+    KVR_network net;
+    net.ReadFile(input.c_str(), format, nullptr);
+    return 0;
+}
+
 inline int ReadWriteRead(const uint8_t* data, size_t size, int format, const char* extension) {
-    static const std::string stem = "/tmp/vorne_fuzz_" + std::to_string(getpid()) + "_";
-    const std::string input = stem + "in." + extension;
-    const std::string output = stem + "out." + extension;
+    const std::string input = FuzzScratchPath(std::string("in.") + extension);
+    const std::string output = FuzzScratchPath(std::string("out.") + extension);
     if (!WriteFuzzInput(input, data, size)) return 0;
     KVR_network net;
     if (net.ReadFile(input.c_str(), format, nullptr) != 0) return 0;

@@ -2,8 +2,6 @@
 // tree of bindings that uses every part of the layer (text token by token and whole, typed
 // getters, the version check, strict and warning elements, a binding that is its own child),
 // so that hostile XML meets the reader's checks and Expat's together.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,10 +43,6 @@ class FuzzHandler : public IXmlHandler {
     bool wantsText_;
 };
 
-std::string ScratchPath() {
-    return "/tmp/vorne_xml_fuzz_" + std::to_string(getpid()) + ".xml";
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -57,7 +51,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string input = ScratchPath();
+    static const std::string input = FuzzScratchPath("in.xml");
     if (!WriteFuzzInput(input, data, size)) return 0;
 
     FuzzHandler tokens(true), whole(false);

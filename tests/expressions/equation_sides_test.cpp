@@ -5,11 +5,12 @@
 #include <cstdlib>
 
 #include "tests/expressions/expression_helpers.h"
+#include "tests/support/small_stack.h"
 
 namespace {
 
 using vorne_test::Repeat;
-using vorne_test::RunOnStack;
+using vorne_test::RunOnSmallStack;
 using vorne_test::Signed;
 using vorne_test::ValueOf;
 using vorne_test::Values;
@@ -158,23 +159,25 @@ TEST(EquationSides, DeepestTreesFitASmallStack) {
         "y=" + Repeat("(1-x)*", 997) + "x",
     };
     for (const std::string& text : texts) {
-        RunOnStack(1 << 20, [&text] {
-            KVR_equationSides sides;
-            ASSERT_EQ(sides.Parse(text, nullptr, nullptr), 0) << text.substr(0, 20);
-            KVR_equationSides copy = sides;
-            std::string printed;
-            copy.WriteText(printed);
-            copy.SetVariableValue("x", 0.5);
-            (void)KVR_SignedValue(*copy.GetRight());
-            std::vector<KVR_expressionPtr*> distributions;
-            KVR_expressionPtr right = copy.GetRight()->Clone();
-            right->CollectDistributions(&right, distributions);
-            EXPECT_TRUE(right->IsDeterministic());
-            vorne::SimplifyRepeatedly(right);
-            copy.SolveFor("x");
-            copy.MoveLeftToRight();
-            copy.WriteText(printed);
-        });
+        RunOnSmallStack(
+            [&text] {
+                KVR_equationSides sides;
+                ASSERT_EQ(sides.Parse(text, nullptr, nullptr), 0) << text.substr(0, 20);
+                KVR_equationSides copy = sides;
+                std::string printed;
+                copy.WriteText(printed);
+                copy.SetVariableValue("x", 0.5);
+                (void)KVR_SignedValue(*copy.GetRight());
+                std::vector<KVR_expressionPtr*> distributions;
+                KVR_expressionPtr right = copy.GetRight()->Clone();
+                right->CollectDistributions(&right, distributions);
+                EXPECT_TRUE(right->IsDeterministic());
+                vorne::SimplifyRepeatedly(right);
+                copy.SolveFor("x");
+                copy.MoveLeftToRight();
+                copy.WriteText(printed);
+            },
+            1 << 20);
     }
 }
 

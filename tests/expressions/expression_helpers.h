@@ -1,11 +1,9 @@
 // What the expression tests share: parsing a text that must parse, its printed form, its value
-// under given variables, and running a check on a thread whose stack is as small as a host's.
+// under given variables, and long repeated texts.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
-#include <functional>
 #include <map>
 #include <string>
 
@@ -47,22 +45,6 @@ inline double ValueOf(KVR_expression& e, const Values& values) {
 inline double ValueOf(const std::string& text, const Values& values = {}) {
     KVR_expressionPtr tree = MustParse(text);
     return tree ? ValueOf(*tree, values) : 0.0;
-}
-
-// Runs body on a thread with a stack of the given size (1 MB: what a Java thread may have).
-inline void RunOnStack(size_t bytes, const std::function<void()>& body) {
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, bytes), 0);
-    pthread_t thread;
-    auto call = [](void* f) -> void* {
-        (*static_cast<const std::function<void()>*>(f))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attributes, call, const_cast<std::function<void()>*>(&body)),
-              0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attributes);
 }
 
 inline std::string Repeat(const std::string& piece, int times) {

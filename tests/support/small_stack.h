@@ -12,7 +12,7 @@ namespace vorne_test {
 inline void RunOnSmallStack(const std::function<void()>& body, size_t bytes = 256 * 1024) {
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, bytes);
+    ASSERT_EQ(0, pthread_attr_setstacksize(&attributes, bytes));
     pthread_t thread;
     void* (*start)(void*) = [](void* arg) -> void* {
         (*static_cast<const std::function<void()>*>(arg))();
