@@ -287,22 +287,17 @@ int KVR_kiSpeaker::ReadIgnoredField(int&) {
         int kind;
     };
     static const Ignored kFields[] = {
-        {"CLASS", Lex::kIdentifier},        {"FONT", Lex::kIdentifier},
-        {"FONTSIZE", Lex::kIdentifier},     {"ORDER", Lex::kIdentifier},
-        {"ENTRYTYPE", Lex::kIdentifier},    {"CATEGORY", Lex::kString},
-        {"ENTEREDNAME", Lex::kString},      {"FINISHEDFLAG", Lex::kIdentifier},
-        {"INCLUDEDEBUGINFO", Lex::kInteger}};
+        {"CLASS", Lex::kIdentifier},     {"FONT", Lex::kIdentifier},
+        {"FONTSIZE", Lex::kIdentifier},  {"ORDER", Lex::kIdentifier},
+        {"ENTRYTYPE", Lex::kIdentifier}, {"CATEGORY", Lex::kString},
+        {"ENTEREDNAME", Lex::kString},   {"INCLUDEDEBUGINFO", Lex::kInteger}};
     for (const Ignored& field : kFields) {
-        if (field.kind == Lex::kIdentifier && std::string(field.key) == "FINISHEDFLAG") {
-            int flag = 0;
-            const int status = ReadBoolField(field.key, flag);
-            if (status != kNotThisKeyword) return status;
-            continue;
-        }
         const int status = ReadFieldName(field.key, field.kind);
         if (status != kNotThisKeyword) return status;
     }
-    return kNotThisKeyword;
+    // Ignored as well, but only a truth value is taken for it.
+    int flag = 0;
+    return ReadBoolField("FINISHEDFLAG", flag);
 }
 
 int KVR_kiSpeaker::ReadUnknownField(int&) {
