@@ -36,14 +36,21 @@ inline int ReadOnce(const uint8_t* data, size_t size, int format, const char* ex
     return 0;
 }
 
-inline int ReadWriteRead(const uint8_t* data, size_t size, int format, const char* extension) {
+// For a format whose writer gives another format: the input is read in format, written in
+// writeFormat under the same extension and read back in backFormat.
+inline int ReadWriteRead(const uint8_t* data, size_t size, int format, int writeFormat,
+                         int backFormat, const char* extension) {
     const std::string input = FuzzScratchPath(std::string("in.") + extension);
     const std::string output = FuzzScratchPath(std::string("out.") + extension);
     if (!WriteFuzzInput(input, data, size)) return 0;
     KVR_network net;
     if (net.ReadFile(input.c_str(), format, nullptr) != 0) return 0;
-    if (net.WriteFile(output.c_str(), format, nullptr) != 0) return 0;
+    if (net.WriteFile(output.c_str(), writeFormat, nullptr) != 0) return 0;
     KVR_network back;
-    back.ReadFile(output.c_str(), format, nullptr);
+    back.ReadFile(output.c_str(), backFormat, nullptr);
     return 0;
+}
+
+inline int ReadWriteRead(const uint8_t* data, size_t size, int format, const char* extension) {
+    return ReadWriteRead(data, size, format, format, format, extension);
 }

@@ -19,6 +19,18 @@ class LogWatch {
         }
         return lines;
     }
+    // The same, with the "(line n) : " a reader puts before a message dropped, for tests
+    // that are about what was said rather than where.
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> out = Lines();
+        for (std::string& line : out) {
+            const size_t open = line.find(" (line ");
+            const size_t close = line.find(") : ");
+            if (open != std::string::npos && close != std::string::npos && open < close)
+                line = line.substr(0, open + 1) + line.substr(close + 4);
+        }
+        return out;
+    }
 
   private:
     int start_;

@@ -42,6 +42,19 @@ using BodyTable = vorne::StatementTable<KVR_kiSpeaker, int>;
 constexpr int kDecimalsKept = 5;
 constexpr double kLastDecimal = 1e-5;  // one unit in the last decimal kept
 
+// The observation cost and the diagnostic record of from, given to the node to at handle:
+// both hold the handle of their node, which must now be the new one.
+void CopyCostAndExtra(KVR_network& network, const KVR_node& from, KVR_node& to, int handle) {
+    if (to.GetCost() && from.GetCost()) {
+        to.GetCost()->Copy(*from.GetCost());
+        to.GetCost()->SetHandle(&network, handle);
+    }
+    if (from.GetExtraDefinition() && to.CreateExtraDefinition() == kNoError) {
+        to.GetExtraDefinition()->Assign(*from.GetExtraDefinition());
+        to.GetExtraDefinition()->SetHandle(&network, handle);
+    }
+}
+
 }  // namespace
 
 KVR_kiSpeaker::KVR_kiSpeaker(KVR_network* network) : KVR_textSections(network) {
@@ -274,22 +287,17 @@ int KVR_kiSpeaker::ReadIgnoredField(int&) {
         int kind;
     };
     static const Ignored kFields[] = {
-        {"CLASS", Lex::kIdentifier},        {"FONT", Lex::kIdentifier},
-        {"FONTSIZE", Lex::kIdentifier},     {"ORDER", Lex::kIdentifier},
-        {"ENTRYTYPE", Lex::kIdentifier},    {"CATEGORY", Lex::kString},
-        {"ENTEREDNAME", Lex::kString},      {"FINISHEDFLAG", Lex::kIdentifier},
-        {"INCLUDEDEBUGINFO", Lex::kInteger}};
+        {"CLASS", Lex::kIdentifier},     {"FONT", Lex::kIdentifier},
+        {"FONTSIZE", Lex::kIdentifier},  {"ORDER", Lex::kIdentifier},
+        {"ENTRYTYPE", Lex::kIdentifier}, {"CATEGORY", Lex::kString},
+        {"ENTEREDNAME", Lex::kString},   {"INCLUDEDEBUGINFO", Lex::kInteger}};
     for (const Ignored& field : kFields) {
-        if (field.kind == Lex::kIdentifier && std::string(field.key) == "FINISHEDFLAG") {
-            int flag = 0;
-            const int status = ReadBoolField(field.key, flag);
-            if (status != kNotThisKeyword) return status;
-            continue;
-        }
         const int status = ReadFieldName(field.key, field.kind);
         if (status != kNotThisKeyword) return status;
     }
-    return kNotThisKeyword;
+    // Ignored as well, but only a truth value is taken for it.
+    int flag = 0;
+    return ReadBoolField("FINISHEDFLAG", flag);
 }
 
 int KVR_kiSpeaker::ReadUnknownField(int&) {
@@ -714,14 +722,7 @@ int KVR_kiSpeaker::RecreateAsNoisyMax(int& handle) {
         return ReportError(fresh < 0 ? fresh : kOutOfRange, message_.c_str());
     }
     made->GetInfo()->Assign(*copy->GetInfo());
-    if (made->GetCost() && copy->GetCost()) {
-        made->GetCost()->Copy(*copy->GetCost());
-        made->GetCost()->SetHandle(network_, fresh);
-    }
-    if (copy->GetExtraDefinition() && made->CreateExtraDefinition() == kNoError) {
-        made->GetExtraDefinition()->Assign(*copy->GetExtraDefinition());
-        made->GetExtraDefinition()->SetHandle(network_, fresh);
-    }
+    CopyCostAndExtra(*network_, *copy, *made, fresh);
     handle = fresh;
     return kNoError;
 }
@@ -732,14 +733,7 @@ int KVR_kiSpeaker::RestoreNode(const KVR_node& copy) {
     if (!node) return handle;
     if (node->GetInfo() && copy.GetInfo()) node->GetInfo()->Assign(*copy.GetInfo());
     if (copy.GetDefinition()) node->CopyDefinition(copy.GetDefinition());
-    if (node->GetCost() && copy.GetCost()) {
-        node->GetCost()->Copy(*copy.GetCost());
-        node->GetCost()->SetHandle(network_, handle);
-    }
-    if (copy.GetExtraDefinition() && node->CreateExtraDefinition() == kNoError) {
-        node->GetExtraDefinition()->Assign(*copy.GetExtraDefinition());
-        node->GetExtraDefinition()->SetHandle(network_, handle);
-    }
+    CopyCostAndExtra(*network_, copy, *node, handle);
     return handle;
 }
 

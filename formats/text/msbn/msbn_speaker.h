@@ -63,8 +63,6 @@ class KVR_microsoftSpeaker : public vorne::StatementReader {
     int WriteDiscreteType(int handle);
     int WriteNodeKind(int handle);
     int WriteProbabilityBlocks();
-    int WriteProbabilityBlock(KVR_nodeDefinition& definition);
-    int WriteUtilityBlock(KVR_nodeDefinition& definition);
     int WriteNodeAndParents(int handle);
     int WriteTableRows(const KVR_Dmatrix& table);
     // "word (node | parents)" then the rows in braces: the probability and utility objects.

@@ -142,36 +142,24 @@ int KVR_microsoftSpeaker::WriteNodeKind(int handle) {
 }
 
 int KVR_microsoftSpeaker::WriteProbabilityBlocks() {
-    const KVR_intArray order = *network_->GetTopologicalOrder();
-    for (int i = 0; i < order.NumItems(); ++i) {
-        KVR_node* node = network_->GetNode(order[i]);
-        KVR_nodeDefinition* definition = node ? node->GetDefinition() : nullptr;
-        if (node && !definition) continue;  // left out of the declarations as well
-        if (!definition) return kOutOfRange;
+    return vorne::ForEachWrittenNode(*network_, [this](int h) {
+        KVR_nodeDefinition& definition = *network_->GetNode(h)->GetDefinition();
         Wrapped("\n");
-        const int type = definition->GetType();
+        const int type = definition.GetType();
         if (type == kTypeList) {
             WriteAtLineStart("information ", 0);
-            WriteNodeAndParents(order[i]);
+            WriteNodeAndParents(h);
             Wrapped(";\n");
         } else if (type == kTypeTable) {
-            WriteUtilityBlock(*definition);
+            WriteTableObject("utility ", definition);
         } else if (HasDiscreteForm(type)) {
-            WriteProbabilityBlock(*definition);
+            WriteTableObject("probability ", definition);
         } else {
             return kOutOfRange;
         }
         Wrapped("\n");
-    }
-    return kNoError;
-}
-
-int KVR_microsoftSpeaker::WriteProbabilityBlock(KVR_nodeDefinition& definition) {
-    return WriteTableObject("probability ", definition);
-}
-
-int KVR_microsoftSpeaker::WriteUtilityBlock(KVR_nodeDefinition& definition) {
-    return WriteTableObject("utility ", definition);
+        return kNoError;
+    });
 }
 
 int KVR_microsoftSpeaker::WriteTableObject(const char* word, KVR_nodeDefinition& definition) {

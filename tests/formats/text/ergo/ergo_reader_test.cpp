@@ -20,32 +20,14 @@
 #include "tests/support/model_path.h"
 #include "tests/support/network_queries.h"
 #include "tests/support/scratch_file.h"
+#include "tests/support/table_builders.h"
 
+using vorne_test::ExpectCells;
 using vorne_test::OutcomesOf;
 using vorne_test::ParentsOf;
 using vorne_test::TableOf;
 
 namespace {
-
-
-
-
-// Every message logged from the watch on, without the line prefix.
-std::vector<std::string> Messages(const LogWatch& watch) {
-    std::vector<std::string> out;
-    for (std::string line : watch.Lines()) {
-        size_t prefix = line.find(") : ");
-        if (line.find(" (line ") != std::string::npos && prefix != std::string::npos)
-            line = line.substr(0, line.find(' ') + 1) + line.substr(prefix + 4);
-        out.push_back(line);
-    }
-    return out;
-}
-
-void ExpectTable(const std::vector<double>& actual, const std::vector<double>& expected) {
-    ASSERT_EQ(actual.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(actual[i], expected[i], 1e-12) << i;
-}
 
 // Files of other tools number the parents from 0 and pad the section names with blanks.
 TEST(ErgoReader, ZeroBasedFileWithPaddedHeadersLoads) {
@@ -60,9 +42,9 @@ TEST(ErgoReader, ZeroBasedFileWithPaddedHeadersLoads) {
     EXPECT_EQ(ParentsOf(net, "Grass_wet"), std::vector<std::string>({"Rain", "Sprinkler"}));
     EXPECT_EQ(OutcomesOf(net, "Rain"), std::vector<std::string>({"no", "yes"}));
     EXPECT_EQ(OutcomesOf(net, "Grass_wet"), std::vector<std::string>({"x0", "x1", "x2"}));
-    ExpectTable(TableOf(net, "Sprinkler"), {0.9, 0.1, 0.2, 0.8});
-    ExpectTable(TableOf(net, "Grass_wet"),
-                {0.5, 0.3, 0.2, 0.4, 0.4, 0.2, 0.1, 0.6, 0.3, 0.0, 0.1, 0.9});
+    ExpectCells({0.9, 0.1, 0.2, 0.8}, TableOf(net, "Sprinkler"), 1e-12);
+    ExpectCells({0.5, 0.3, 0.2, 0.4, 0.4, 0.2, 0.1, 0.6, 0.3, 0.0, 0.1, 0.9},
+                TableOf(net, "Grass_wet"), 1e-12);
     KVR_node* wet = net.GetNode(net.FindNode("Grass_wet"));
     EXPECT_EQ(wet->GetType(), kTypeCpt);
     EXPECT_STREQ(wet->Header()->GetName(), "Grass-wet");
@@ -75,15 +57,15 @@ TEST(ErgoReader, DamagedFileLogsEachFaultAndReadsOn) {
     KVR_network net;
     LogWatch watch;
     ASSERT_EQ(net.ReadFile(Fixture("formats/text/ergo/models/damaged.erg").c_str(), 0, nullptr), 0);
-    EXPECT_EQ(Messages(watch), std::vector<std::string>({
-                                   "-2 ERROR: '1' : Invalid number of states",
-                                   "-2 ERROR:'-1' : Invalid number of parents",
-                                   "-2 ERROR: Couldn't Add Arc From Parent Node (\"7\")",
-                                   "-127 ERROR: (\"Foo\") : Unknown Section",
-                                   "-2 ERROR:'3' : Invalid table size",
-                                   "-2 ERROR: Couldn't set probabilities",
-                                   "-2 ERROR: [A] Duplicated Identifier",
-                               }));
+    EXPECT_EQ(watch.Messages(), std::vector<std::string>({
+                                    "-2 ERROR: '1' : Invalid number of states",
+                                    "-2 ERROR:'-1' : Invalid number of parents",
+                                    "-2 ERROR: Couldn't Add Arc From Parent Node (\"7\")",
+                                    "-127 ERROR: (\"Foo\") : Unknown Section",
+                                    "-2 ERROR:'3' : Invalid table size",
+                                    "-2 ERROR: Couldn't set probabilities",
+                                    "-2 ERROR: [A] Duplicated Identifier",
+                                }));
     ASSERT_EQ(net.GetNumberOfNodes(), 3);
     EXPECT_EQ(OutcomesOf(net, "B"), std::vector<std::string>({"a", "b"}));
     // The third node keeps its default identifier but takes the name it was given.
@@ -91,8 +73,8 @@ TEST(ErgoReader, DamagedFileLogsEachFaultAndReadsOn) {
     ASSERT_GE(third, 0);
     EXPECT_STREQ(net.GetNode(third)->Header()->GetName(), "A");
     EXPECT_EQ(ParentsOf(net, "Node2"), std::vector<std::string>({"A"}));
-    ExpectTable(TableOf(net, "Node2"), {0.6, 0.4, 0.3, 0.7});
-    ExpectTable(TableOf(net, "A"), {0.5, 0.5});
+    ExpectCells({0.6, 0.4, 0.3, 0.7}, TableOf(net, "Node2"), 1e-12);
+    ExpectCells({0.5, 0.5}, TableOf(net, "A"), 1e-12);
 }
 
 struct TextCase {
@@ -152,7 +134,7 @@ TEST(ErgoReader, SmallFilesFollowTheReadingRules) {
         LogWatch watch;
         EXPECT_EQ(net.ReadFile(path.c_str(), kFormatErgo, nullptr), c.status);
         EXPECT_EQ(net.GetNumberOfNodes(), c.nodes);
-        EXPECT_EQ(Messages(watch), c.messages);
+        EXPECT_EQ(watch.Messages(), c.messages);
     }
 }
 
@@ -166,7 +148,7 @@ TEST(ErgoReader, ProbabilitiesPrefixSelectsTheSection) {
     KVR_network net;
     std::string path = WriteScratch("prob.erg", "1\n2\n0\n/ * Prob * /\n2\n0.25 0.75\n");
     ASSERT_EQ(net.ReadFile(path.c_str(), 0, nullptr), 0);
-    ExpectTable(TableOf(net, "Node0"), {0.25, 0.75});
+    ExpectCells({0.25, 0.75}, TableOf(net, "Node0"), 1e-12);
 }
 
 // A size of 0 gives noisy-MAX parameters as cumulative numbers: the k-th number is the chance
@@ -228,7 +210,7 @@ TEST(ErgoReader, TableBeyondTheLimitIsRefused) {
     KVR_network net;
     LogWatch watch;
     EXPECT_EQ(net.ReadFile(WriteScratch("wide.erg", text).c_str(), 0, nullptr), 0);
-    EXPECT_EQ(Messages(watch), std::vector<std::string>({"-42 ERROR:'2' : Invalid table size"}));
+    EXPECT_EQ(watch.Messages(), std::vector<std::string>({"-42 ERROR:'2' : Invalid table size"}));
     EXPECT_EQ(net.GetNode(net.FindNode("Node10"))->GetType(), kTypeNoisyMax);
     EXPECT_EQ(net.GetNode(net.FindNode("Node9"))->GetType(), kTypeCpt);
 }

@@ -22,6 +22,7 @@
 #include "tests/support/golden.h"
 #include "tests/support/log_watch.h"
 #include "tests/support/model_path.h"
+#include "tests/support/network_queries.h"
 #include "tests/support/scratch_file.h"
 #include "tests/support/table_builders.h"
 
@@ -46,19 +47,8 @@ class KiReader : public ::testing::Test {
         return net_.ReadFile(WriteScratch("in.dxp", text).c_str(), kFormatKi, nullptr);
     }
     KVR_node* Node(const char* id) { return net_.GetNode(net_.FindNode(id)); }
-    std::vector<double> TableOf(const char* id) {
-        KVR_Dmatrix* m = nullptr;
-        KVR_node* node = Node(id);
-        if (!node || !node->GetDefinition() || node->GetDefinition()->GetDefinitionMatrix(&m))
-            return {};
-        return Cells(*m);
-    }
-    std::vector<std::string> Outcomes(const char* id) {
-        std::vector<std::string> names;
-        const KVR_idArray* ids = Node(id)->GetDefinition()->GetOutcomesNames();
-        for (int i = 0; ids && i < ids->NumItems(); ++i) names.push_back((*ids)[i]);
-        return names;
-    }
+    std::vector<double> TableOf(const char* id) { return vorne_test::TableOf(net_, id); }
+    std::vector<std::string> Outcomes(const char* id) { return vorne_test::OutcomesOf(net_, id); }
     const char* Property(const char* id, const char* name) {
         KVR_userProperties& properties = Node(id)->GetInfo()->GetUserProperties();
         const int i = properties.FindProperty(name);

@@ -17,21 +17,14 @@
 #include "formats/format_table.h"
 #include "tests/support/golden.h"
 #include "tests/support/model_path.h"
+#include "tests/support/network_queries.h"
 #include "tests/support/scratch_file.h"
 #include "tests/support/table_builders.h"
 
 namespace {
 
-using vorne_test::Cells;
 using vorne_test::ExpectCells;
-
-std::vector<double> TableOf(KVR_network& net, const char* id) {
-    KVR_node* node = net.GetNode(net.FindNode(id));
-    KVR_Dmatrix* m = nullptr;
-    if (!node || !node->GetDefinition() || node->GetDefinition()->GetDefinitionMatrix(&m))
-        return {};
-    return Cells(*m);
-}
+using vorne_test::TableOf;
 
 class KiWriter : public ::testing::Test {
   protected:

@@ -17,12 +17,12 @@
 #include "formats/format_table.h"
 #include "tests/support/log_watch.h"
 #include "tests/support/model_path.h"
+#include "tests/support/network_queries.h"
 #include "tests/support/scratch_file.h"
 #include "tests/support/table_builders.h"
 
 namespace {
 
-using vorne_test::Cells;
 using vorne_test::ExpectCells;
 
 std::string Model(const char* name) {
@@ -35,26 +35,9 @@ class MsbnReader : public ::testing::Test {
         return net_.ReadFile(WriteScratch("in.dsc", text).c_str(), kFormatMsbn, nullptr);
     }
     KVR_node* Node(const char* id) { return net_.GetNode(net_.FindNode(id)); }
-    std::vector<double> TableOf(const char* id) {
-        KVR_Dmatrix* m = nullptr;
-        KVR_node* node = Node(id);
-        if (!node || !node->GetDefinition() || node->GetDefinition()->GetDefinitionMatrix(&m))
-            return {};
-        return Cells(*m);
-    }
-    std::vector<std::string> Outcomes(const char* id) {
-        std::vector<std::string> names;
-        const KVR_idArray* ids = Node(id)->GetDefinition()->GetOutcomesNames();
-        for (int i = 0; ids && i < ids->NumItems(); ++i) names.push_back((*ids)[i]);
-        return names;
-    }
-    std::vector<std::string> Parents(const char* id) {
-        std::vector<std::string> names;
-        const KVR_intArray& parents = *net_.GetParents(net_.FindNode(id));
-        for (int i = 0; i < parents.NumItems(); ++i)
-            names.push_back(net_.GetNode(parents[i])->GetId());
-        return names;
-    }
+    std::vector<double> TableOf(const char* id) { return vorne_test::TableOf(net_, id); }
+    std::vector<std::string> Outcomes(const char* id) { return vorne_test::OutcomesOf(net_, id); }
+    std::vector<std::string> Parents(const char* id) { return vorne_test::ParentsOf(net_, id); }
 
     KVR_network net_;
 };

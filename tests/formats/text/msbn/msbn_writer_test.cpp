@@ -22,24 +22,17 @@
 #include "tests/support/list_builders.h"
 #include "tests/support/log_watch.h"
 #include "tests/support/model_path.h"
+#include "tests/support/network_queries.h"
 #include "tests/support/scratch_file.h"
 #include "tests/support/table_builders.h"
 #include "tests/support/test_types.h"
 
 namespace {
 
-using vorne_test::Cells;
 using vorne_test::ExpectCells;
 using vorne_test::Strings;
+using vorne_test::TableOf;
 using vorne_test::TestDefinition;
-
-std::vector<double> TableOf(KVR_network& net, const char* id) {
-    KVR_node* node = net.GetNode(net.FindNode(id));
-    KVR_Dmatrix* m = nullptr;
-    if (!node || !node->GetDefinition() || node->GetDefinition()->GetDefinitionMatrix(&m))
-        return {};
-    return Cells(*m);
-}
 
 int AddChanceNode(KVR_network& net, const char* id, std::vector<const char*> outcomes, int x,
                   int y) {

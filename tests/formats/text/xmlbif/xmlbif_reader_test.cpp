@@ -18,33 +18,14 @@
 #include "tests/support/model_path.h"
 #include "tests/support/network_queries.h"
 #include "tests/support/scratch_file.h"
+#include "tests/support/table_builders.h"
 
+using vorne_test::ExpectCells;
 using vorne_test::OutcomesOf;
 using vorne_test::ParentsOf;
 using vorne_test::TableOf;
 
 namespace {
-
-
-
-
-// Every message from the watch on, the "(line n) : " prefix dropped.
-std::vector<std::string> Messages(const LogWatch& watch) {
-    std::vector<std::string> out;
-    for (std::string line : watch.Lines()) {
-        const size_t open = line.find(" (line ");
-        const size_t close = line.find(") : ");
-        if (open != std::string::npos && close != std::string::npos && open < close)
-            line = line.substr(0, open + 1) + line.substr(close + 4);
-        out.push_back(line);
-    }
-    return out;
-}
-
-void ExpectTable(const std::vector<double>& actual, const std::vector<double>& expected) {
-    ASSERT_EQ(actual.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(actual[i], expected[i], 1e-12) << i;
-}
 
 // A file in the style other tools write: a declaration with an encoding, a comment holding
 // "//", "/*" and quotes, the public DTD, TYPE="nature", PROPERTY elements, names with blanks,
@@ -72,11 +53,11 @@ TEST(XmlbifReader, FileOfAnotherToolLoads) {
 
     EXPECT_EQ(ParentsOf(net, "light_on"), std::vector<std::string>({"power_on", "bulb_s____fuse"}));
     EXPECT_EQ(ParentsOf(net, "comfort"), std::vector<std::string>({"light_on", "switch"}));
-    ExpectTable(TableOf(net, "power_on"), {0.95, 0.05});
-    ExpectTable(TableOf(net, "bulb_s____fuse"), {0.9, 0.08, 0.02});
-    ExpectTable(TableOf(net, "light_on"),
-                {0.01, 0.99, 0.01, 0.99, 0.01, 0.99, 0.99, 0.01, 0.5, 0.5, 0.001, 0.999});
-    ExpectTable(TableOf(net, "comfort"), {10, -5, 2, 0});
+    ExpectCells({0.95, 0.05}, TableOf(net, "power_on"), 1e-12);
+    ExpectCells({0.9, 0.08, 0.02}, TableOf(net, "bulb_s____fuse"), 1e-12);
+    ExpectCells({0.01, 0.99, 0.01, 0.99, 0.01, 0.99, 0.99, 0.01, 0.5, 0.5, 0.001, 0.999},
+                TableOf(net, "light_on"), 1e-12);
+    ExpectCells({10, -5, 2, 0}, TableOf(net, "comfort"), 1e-12);
 }
 
 TEST(XmlbifReader, DamagedFileLogsEachFaultAndReadsOn) {
@@ -97,11 +78,11 @@ TEST(XmlbifReader, DamagedFileLogsEachFaultAndReadsOn) {
         "-2 ERROR: Couldn't add arc from node [a_b] to node [A]",
         "-2 ERROR: Node [A] was expecting 4 numbers but 2 were read",
     };
-    EXPECT_EQ(Messages(watch), expected);
+    EXPECT_EQ(watch.Messages(), expected);
     ASSERT_EQ(net.GetNumberOfNodes(), 5);
     EXPECT_EQ(OutcomesOf(net, "A"), std::vector<std::string>({"yes", "yes0"}));
     EXPECT_EQ(ParentsOf(net, "A"), std::vector<std::string>({"a_b"}));
-    ExpectTable(TableOf(net, "a_b"), {0.25, 0.75});
+    ExpectCells({0.25, 0.75}, TableOf(net, "a_b"), 1e-12);
     // The node whose NAME failed keeps its default identifier and reads its later children.
     ASSERT_GE(net.FindNode("Node2"), 0);
     ASSERT_GE(net.FindNode("Node4"), 0);
@@ -226,7 +207,7 @@ TEST(XmlbifReader, SmallFilesFollowTheReadingRules) {
         EXPECT_EQ(net.ReadFile(path.c_str(), kFormatXmlbif, nullptr), c.status);
         EXPECT_EQ(net.GetNumberOfNodes(), c.nodes);
         if (c.status != kSyntaxError || !c.messages.empty()) {
-            EXPECT_EQ(Messages(watch), c.messages);
+            EXPECT_EQ(watch.Messages(), c.messages);
         }
     }
 }
@@ -263,7 +244,7 @@ TEST(XmlbifReader, DefinitionsFindNodesByNameThenIdentifier) {
     EXPECT_TRUE(watch.Lines().empty());
     EXPECT_EQ(ParentsOf(net, "wet"), std::vector<std::string>({"rain_fall"}));
     EXPECT_TRUE(ParentsOf(net, "rain_fall").empty());
-    ExpectTable(TableOf(net, "wet"), {0.1, 0.9, 0.8, 0.2});
+    ExpectCells({0.1, 0.9, 0.8, 0.2}, TableOf(net, "wet"), 1e-12);
 }
 
 }  // namespace
