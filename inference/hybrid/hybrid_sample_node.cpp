@@ -444,7 +444,7 @@ double KVR_continuousSampleNode::DrawValueFromMessageProduct(KVR_Helement* eleme
         return element->Density(*out);
     }
     const KVR_gaussianMixture& own = continuous->GetMixture();
-    int k = std::max(0, std::min(own.count, static_cast<int>(own.components.size())));
+    int k = vorne::UsedCount(own);
     KVR_gaussianMixture& product = product_;
     product.low = lowerBound_;
     product.high = upperBound_;
@@ -457,13 +457,10 @@ double KVR_continuousSampleNode::DrawValueFromMessageProduct(KVR_Helement* eleme
         const KVR_mixtureComponent& c = own.components[j];
         KVR_mixtureComponent& p = product.components[j];
         if (c.weight <= kNegligibleComponent || !(c.variance > 0.0)) continue;
-        double v = 1.0 / (1.0 / c.variance + 1.0 / vc);
-        double m = (mc / vc + c.mean / c.variance) * v;
-        double scale = c.weight * NormalDensity(mc, mc, vc) * NormalDensity(mc, c.mean, c.variance);
-        double d = NormalDensity(mc, m, v);
-        p.weight = d > kDensityFloor ? scale / d : scale;
-        p.mean = m;
-        p.variance = v;
+        vorne::ComponentProduct q = vorne::MultiplyByNormal(c, mc, vc);
+        p.weight = q.density > kDensityFloor ? q.scale / q.density : q.scale;
+        p.mean = q.mean;
+        p.variance = q.variance;
         sum += p.weight;
     }
     if (sum != 0.0)
