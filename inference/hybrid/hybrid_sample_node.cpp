@@ -40,6 +40,18 @@ double HellingerSum(const KVR_doubleArray& a, const KVR_doubleArray& b) {
     return std::sqrt(sum);
 }
 
+// The table's element for the states the coordinate pointers point at; null without a table
+// or outside it. The table is looked up once per draw and asked directly: every draw of every
+// node comes here.
+KVR_Helement* ElementAt(const HelementTable* table, const std::vector<const int*>& coordinates) {
+    // One pointer per table dimension, or the table would read past the pointers.
+    if (!table || table->GetDimensions().NumItems() != static_cast<int>(coordinates.size()))
+        return nullptr;
+    KVR_Helement* element = nullptr;
+    table->GetElementAt(coordinates.data(), &element);
+    return element;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- base
@@ -101,22 +113,11 @@ int KVR_hybridSampleNode::SetParentValues(KVR_Helement* element) const {
 }
 
 KVR_Helement* KVR_hybridSampleNode::CurrentElement() const {
-    const HelementTable* table = GetView()->GetDefinitionData(handle_);
-    // One pointer per table dimension, or the table would read past the pointers.
-    if (!table || table->GetDimensions().NumItems() != static_cast<int>(coordinates_.size()))
-        return nullptr;
-    KVR_Helement* element = nullptr;
-    if (GetView()->GetElementByCoordinates(handle_, coordinates_.data(), &element)) return nullptr;
-    return element;
+    return ElementAt(GetView()->GetDefinitionData(handle_), coordinates_);
 }
 
 KVR_Helement* KVR_hybridSampleNode::ImportanceElement() const {
-    if (!importanceTable ||
-        importanceTable->GetDimensions().NumItems() != static_cast<int>(coordinates_.size()))
-        return nullptr;
-    KVR_Helement* element = nullptr;
-    importanceTable->GetElementAt(coordinates_.data(), &element);
-    return element;
+    return ElementAt(importanceTable.get(), coordinates_);
 }
 
 void KVR_hybridSampleNode::SetNeighbours(std::vector<int> parents, std::vector<int> parentOutcomes,
