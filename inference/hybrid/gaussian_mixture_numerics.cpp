@@ -22,11 +22,6 @@ constexpr int kMaxFitRounds = 5000;
 constexpr double kSampleVarianceBound = 100.0;
 constexpr double kProductVarianceBound = 1000.0;
 
-// The components a loop over count may read: a count past the array stops at its end.
-int UsedCount(const KVR_gaussianMixture& m) {
-    return std::max(0, std::min(m.count, static_cast<int>(m.components.size())));
-}
-
 // A draw of g_mixtureRandom moved off either end by margin: a choice must never land on a
 // running sum of exactly 0 or fall past one that rounds below 1.
 double DrawInside(double margin) {
@@ -139,6 +134,23 @@ double Failed(double* weight) {
 
 }  // namespace
 
+namespace vorne {
+
+ComponentProduct MultiplyByNormal(const KVR_mixtureComponent& c, double mc, double vc) {
+    ComponentProduct p;
+    p.variance = 1.0 / (1.0 / c.variance + 1.0 / vc);
+    p.mean = (mc / vc + c.mean / c.variance) * p.variance;
+    p.scale = c.weight * NormalDensity(mc, mc, vc) * NormalDensity(mc, c.mean, c.variance);
+    p.density = NormalDensity(mc, p.mean, p.variance);
+    return p;
+}
+
+int UsedCount(const KVR_gaussianMixture& m) {
+    return std::max(0, std::min(m.count, static_cast<int>(m.components.size())));
+}
+
+}  // namespace vorne
+
 double NormalDensity(double x, double mean, double variance) {
     double d = x - mean;
     return std::exp(-1.0 * d * d / (variance + variance)) / std::sqrt(variance * 6.2831853076);
@@ -149,7 +161,7 @@ double NormalDensity(double x, double mean, double variance) {
 double KVR_gaussianMixture::Density(double x) const {
     if (count < 1) return 0.0;
     double sum = 0.0;
-    for (int i = 0; i < UsedCount(*this); ++i) {
+    for (int i = 0; i < vorne::UsedCount(*this); ++i) {
         const KVR_mixtureComponent& c = components[static_cast<size_t>(i)];
         if (c.weight > kNegligible && c.variance > kNegligible)
             sum += c.weight * NormalDensity(x, c.mean, c.variance);
@@ -158,7 +170,7 @@ double KVR_gaussianMixture::Density(double x) const {
 }
 
 double KVR_gaussianMixture::LogLikelihood(const WeightedValueVector& points) const {
-    const int n = UsedCount(*this);
+    const int n = vorne::UsedCount(*this);
     double total = 0.0;
     for (const KVR_weightedValue& p : points) {
         double d = 0.0;
@@ -175,7 +187,7 @@ double KVR_gaussianMixture::Sample() const {
     double u = std::min(std::max(g_mixtureRandom.Uniform(), 1e-7), 0.9999999);
     const auto& c = components;
     int chosen = Choose(
-        UsedCount(*this), u, kSampleVarianceBound, true,
+        vorne::UsedCount(*this), u, kSampleVarianceBound, true,
         [&c](int i) { return c[static_cast<size_t>(i)].weight; },
         [&c](int i) { return c[static_cast<size_t>(i)].variance; });
     if (chosen < 0) return kNaN;

@@ -13,6 +13,26 @@
 // engine's 2 pi, kept to its ten digits so that densities and weights repeat exactly.
 double NormalDensity(double x, double mean, double variance);
 
+namespace vorne {
+
+// One component of a mixture multiplied by the normal density (mc, vc) of a conditional, as
+// the product of a node's conditional with its own message takes it: the product's mean and
+// variance, the component's weight times both densities at mc, and the product's own density
+// at mc, which that weight is divided by to normalise the product.
+struct ComponentProduct {
+    double mean = 0.0;
+    double variance = 0.0;
+    double scale = 0.0;
+    double density = 0.0;
+};
+ComponentProduct MultiplyByNormal(const KVR_mixtureComponent& c, double mc, double vc);
+
+// The components a loop over the mixture's count may read: a count past the array stops at
+// its end.
+int UsedCount(const KVR_gaussianMixture& m);
+
+}  // namespace vorne
+
 // The mixtures a product is drawn from, in order; the first one leads.
 using MixtureList = std::vector<const KVR_gaussianMixture*>;
 

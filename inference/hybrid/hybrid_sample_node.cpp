@@ -40,6 +40,18 @@ double HellingerSum(const KVR_doubleArray& a, const KVR_doubleArray& b) {
     return std::sqrt(sum);
 }
 
+// The table's element for the states the coordinate pointers point at; null without a table
+// or outside it. The table is looked up once per draw and asked directly: every draw of every
+// node comes here.
+KVR_Helement* ElementAt(const HelementTable* table, const std::vector<const int*>& coordinates) {
+    // One pointer per table dimension, or the table would read past the pointers.
+    if (!table || table->GetDimensions().NumItems() != static_cast<int>(coordinates.size()))
+        return nullptr;
+    KVR_Helement* element = nullptr;
+    table->GetElementAt(coordinates.data(), &element);
+    return element;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- base
@@ -101,22 +113,11 @@ int KVR_hybridSampleNode::SetParentValues(KVR_Helement* element) const {
 }
 
 KVR_Helement* KVR_hybridSampleNode::CurrentElement() const {
-    const HelementTable* table = GetView()->GetDefinitionData(handle_);
-    // One pointer per table dimension, or the table would read past the pointers.
-    if (!table || table->GetDimensions().NumItems() != static_cast<int>(coordinates_.size()))
-        return nullptr;
-    KVR_Helement* element = nullptr;
-    if (GetView()->GetElementByCoordinates(handle_, coordinates_.data(), &element)) return nullptr;
-    return element;
+    return ElementAt(GetView()->GetDefinitionData(handle_), coordinates_);
 }
 
 KVR_Helement* KVR_hybridSampleNode::ImportanceElement() const {
-    if (!importanceTable ||
-        importanceTable->GetDimensions().NumItems() != static_cast<int>(coordinates_.size()))
-        return nullptr;
-    KVR_Helement* element = nullptr;
-    importanceTable->GetElementAt(coordinates_.data(), &element);
-    return element;
+    return ElementAt(importanceTable.get(), coordinates_);
 }
 
 void KVR_hybridSampleNode::SetNeighbours(std::vector<int> parents, std::vector<int> parentOutcomes,
@@ -444,7 +445,7 @@ double KVR_continuousSampleNode::DrawValueFromMessageProduct(KVR_Helement* eleme
         return element->Density(*out);
     }
     const KVR_gaussianMixture& own = continuous->GetMixture();
-    int k = std::max(0, std::min(own.count, static_cast<int>(own.components.size())));
+    int k = vorne::UsedCount(own);
     KVR_gaussianMixture& product = product_;
     product.low = lowerBound_;
     product.high = upperBound_;
@@ -457,13 +458,10 @@ double KVR_continuousSampleNode::DrawValueFromMessageProduct(KVR_Helement* eleme
         const KVR_mixtureComponent& c = own.components[j];
         KVR_mixtureComponent& p = product.components[j];
         if (c.weight <= kNegligibleComponent || !(c.variance > 0.0)) continue;
-        double v = 1.0 / (1.0 / c.variance + 1.0 / vc);
-        double m = (mc / vc + c.mean / c.variance) * v;
-        double scale = c.weight * NormalDensity(mc, mc, vc) * NormalDensity(mc, c.mean, c.variance);
-        double d = NormalDensity(mc, m, v);
-        p.weight = d > kDensityFloor ? scale / d : scale;
-        p.mean = m;
-        p.variance = v;
+        vorne::ComponentProduct q = vorne::MultiplyByNormal(c, mc, vc);
+        p.weight = q.density > kDensityFloor ? q.scale / q.density : q.scale;
+        p.mean = q.mean;
+        p.variance = q.variance;
         sum += p.weight;
     }
     if (sum != 0.0)

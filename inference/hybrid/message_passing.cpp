@@ -607,14 +607,10 @@ void KVR_continuousSampleNode::BuildImportanceTable() {
             const KVR_mixtureComponent& c = own.components[j];
             KVR_mixtureComponent& out = p.components[j];
             if (c.weight < kNegligibleImportance || !(c.variance > 0.0)) continue;
-            double v = 1.0 / (1.0 / c.variance + 1.0 / vc);
-            double m = (mc / vc + c.mean / c.variance) * v;
-            double scale =
-                c.weight * NormalDensity(mc, mc, vc) * NormalDensity(mc, c.mean, c.variance);
-            double d = NormalDensity(mc, m, v);
-            double weight = d > 0.0 ? scale / d : 0.0;
+            vorne::ComponentProduct q = vorne::MultiplyByNormal(c, mc, vc);
+            double weight = q.density > 0.0 ? q.scale / q.density : 0.0;
             if (!std::isfinite(weight)) weight = 0.0;
-            out = {weight, m, v};
+            out = {weight, q.mean, q.variance};
             sum += weight;
         }
         // No component left: the own message and the conditional do not meet anywhere this

@@ -57,6 +57,11 @@ class MessagePassingTest : public ::testing::Test {
     void SetUp() override { Seed(8191); }
 };
 
+// A message is estimated from a few hundred points, so what one sampler's messages come to
+// strays from seed to seed further than a sharp check allows. Checks on a message itself
+// therefore judge the average over this many samplers' messages.
+constexpr int kPasses = 8;
+
 // The share of the samples that count: (sum w)^2 / (n sum w^2), 1 when every weight is equal.
 double EffectiveShare(const WeightedValueVector& samples) {
     double sum = 0.0, squares = 0.0;
@@ -202,13 +207,17 @@ TEST_F(MessagePassingTest, DiscreteRootIsDrawnFromItsReweightedRow) {
     double p0 = NormalDensity(0.0, 1.0, 1.0), p1 = NormalDensity(1.0, 1.0, 1.0);
     double post0 = p0 * NormalDensity(-1.0, -2.0, 2.0), post1 = p1 * NormalDensity(-1.0, 2.0, 2.0);
 
-    n.Pass(true);
-    ASSERT_TRUE(n.S(mode).importanceTable);
-    KVR_Helement* row = n.S(mode).importanceTable->GetElementAtIndex(0);
-    ASSERT_NE(nullptr, dynamic_cast<vorne::StateProposalElement*>(row));
-    EXPECT_NEAR(1.0, row->Probability(0) + row->Probability(1), 1e-12);
+    double lean = 0.0;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        n.Pass(true);
+        ASSERT_TRUE(n.S(mode).importanceTable);
+        KVR_Helement* row = n.S(mode).importanceTable->GetElementAtIndex(0);
+        ASSERT_NE(nullptr, dynamic_cast<vorne::StateProposalElement*>(row));
+        EXPECT_NEAR(1.0, row->Probability(0) + row->Probability(1), 1e-12);
+        lean += row->Probability(0);
+    }
     // The row leans towards the state the evidence favours, away from the prior's 0.38.
-    EXPECT_GT(row->Probability(0), 0.6);
+    EXPECT_GT(lean / kPasses, 0.6);
 
     ASSERT_EQ(kNoError, n.RunCode(13, 20000));
     EXPECT_NEAR(post0 / (post0 + post1), n.Beliefs(mode)[0], 0.02);
@@ -309,15 +318,22 @@ TEST_F(MessagePassingTest, OwnMessageIsTheProductOfTheLambdas) {
     int x = n.Distribution("x", {}, {"Normal(0, 1)"});
     n.Observe(n.Distribution("y1", {x}, {"Normal(x, 1)"}), 1.0);
     n.Observe(n.Distribution("y2", {x}, {"Normal(x, 1)"}), 2.0);
-    n.Pass(true);
-    Moments a = MixtureMoments(n.ContinuousMessage(n.S(x).childMessages[0]).GetMixture());
-    Moments b = MixtureMoments(n.ContinuousMessage(n.S(x).childMessages[1]).GetMixture());
-    Moments own = MixtureMoments(n.ContinuousMessage(n.S(x).ownMessage).GetMixture());
-    double variance = 1.0 / (1.0 / a.variance + 1.0 / b.variance);
-    double mean = (a.mean / a.variance + b.mean / b.variance) * variance;
+    // The product of the λ messages and the own message, each averaged over the passes.
+    Moments product, own;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        n.Pass(true);
+        Moments a = MixtureMoments(n.ContinuousMessage(n.S(x).childMessages[0]).GetMixture());
+        Moments b = MixtureMoments(n.ContinuousMessage(n.S(x).childMessages[1]).GetMixture());
+        Moments o = MixtureMoments(n.ContinuousMessage(n.S(x).ownMessage).GetMixture());
+        double variance = 1.0 / (1.0 / a.variance + 1.0 / b.variance);
+        product.variance += variance / kPasses;
+        product.mean += (a.mean / a.variance + b.mean / b.variance) * variance / kPasses;
+        own.mean += o.mean / kPasses;
+        own.variance += o.variance / kPasses;
+    }
     // Each λ alone would be some 0.5 off in its mean and twice as wide.
-    EXPECT_NEAR(mean, own.mean, 0.35);
-    EXPECT_NEAR(variance, own.variance, 0.4 * variance);
+    EXPECT_NEAR(product.mean, own.mean, 0.35);
+    EXPECT_NEAR(product.variance, own.variance, 0.4 * product.variance);
 }
 
 // x -> z -> y (observed at 3) and x -> w: x's own message is z's λ alone, so the π that
