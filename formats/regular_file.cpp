@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <system_error>
 
 #include "formats/replacement_file.h"
@@ -35,6 +36,12 @@ std::FILE* OpenRegularFile(const char* path, std::string& reason) {
         ::close(fd);
     }
     return file;
+}
+
+long long FileByteCount(const char* path) {
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(path, error);
+    return error ? 0 : static_cast<long long>(bytes);
 }
 
 }  // namespace vorne

@@ -13,4 +13,8 @@ namespace vorne {
 // reason, or "it is a FIFO, not a regular file" and the like.
 std::FILE* OpenRegularFile(const char* path, std::string& reason);
 
+// The size of the file at path in bytes; 0 when it cannot be told. Readers of formats that
+// declare sizes by number alone bound them by what the file could pay for.
+long long FileByteCount(const char* path);
+
 }  // namespace vorne

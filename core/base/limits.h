@@ -38,7 +38,7 @@ constexpr size_t kMaxTokenLength = size_t(1) << 20;
 // made, so a few bytes cannot ask for millions of them.
 constexpr long long kMinBytesPerCountedNode = 4;
 
-// Outcomes declared only by their number (Ergo state counts). Each becomes a generated name
+// Outcomes declared only by their number (Ergo state counts, KI discrete counts). Each becomes a generated name
 // that nothing in the file pays for, so one file may declare a floor plus so many per byte in
 // all; models have a handful of states per node, far below either.
 constexpr long long kCountedOutcomesFloor = 1 << 12;

@@ -4,9 +4,7 @@
 // file's size or the table limit before anything is allocated.
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "core/base/array.h"
@@ -22,6 +20,7 @@
 #include "core/records/node_info.h"
 #include "core/tables/dmatrix.h"
 #include "definitions/ci/noisy_max.h"
+#include "formats/regular_file.h"
 #include "formats/text/ergo/ergo_speaker.h"
 
 using Lex = KVR_lexicalAnalizer;
@@ -33,11 +32,6 @@ constexpr int kNames = 2;
 constexpr int kLabels = 3;
 constexpr int kCenters = 4;
 
-long long FileBytes(const char* path) {
-    std::error_code error;
-    auto bytes = std::filesystem::file_size(path, error);
-    return error ? 0 : static_cast<long long>(bytes);
-}
 
 double Clamped(double x) {
     return x < 0.0 ? 0.0 : (x > 1.0 ? 1.0 : x);
@@ -52,7 +46,7 @@ bool IsSlash(const KVR_token& token) {
 int KVR_ergoSpeaker::ReadFile(const char* path) {
     if (!network_ || !path) return kOutOfRange;
     if (int status = OpenLexer(path, 2)) return status;
-    fileBytes_ = FileBytes(path);
+    fileBytes_ = vorne::FileByteCount(path);
     outcomesLeft_ = vorne::kCountedOutcomesFloor + vorne::kCountedOutcomesPerByte * fileBytes_;
     int status = ReadNodes();
     // The lexer cannot get past a character it does not know, so the rest of the file was

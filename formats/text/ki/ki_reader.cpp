@@ -27,6 +27,7 @@
 #include "core/tables/dmatrix.h"
 #include "definitions/ci/noisy_max.h"
 #include "definitions/tables/cpt.h"
+#include "formats/regular_file.h"
 #include "formats/text/ki/ki_speaker.h"
 #include "formats/text/number_text.h"
 
@@ -83,6 +84,8 @@ KVR_extraDefinition* KVR_kiSpeaker::ExtraOf(int handle) {
 int KVR_kiSpeaker::ReadFile(const char* path) {
     if (!network_) return kOutOfRange;
     int status = OpenLexer(path, 1);
+    outcomesLeft_ = vorne::kCountedOutcomesFloor +
+                    vorne::kCountedOutcomesPerByte * vorne::FileByteCount(path);
     // An empty file is an empty network, as is one that starts with another word.
     if (status == kEndOfFileWhileReading) status = kNoError;
     if (!status && PeekIs("diagnostic") == 1) status = ReadDiagnosticNetwork();
@@ -318,11 +321,14 @@ int KVR_kiSpeaker::ReadStates(int& handle) {
     KVR_ParseInt(token_.text, declared);
     KVR_nodeDefinition* definition = DefinitionOf(handle);
     if (!definition) return kOutOfRange;
-    // The count alone would make every outcome name: a count no model has is refused first.
-    const int status = declared < 0 || declared > vorne::kMaxDeclaredOutcomes
+    // The count alone would make every outcome name: a count no model has is refused first,
+    // and so are counts that together pass what the file's size could pay for.
+    const int status = declared < 0 || declared > vorne::kMaxDeclaredOutcomes ||
+                               declared > outcomesLeft_
                            ? kOutOfRange
                            : definition->SetNumberOfOutcomes(declared);
     if (status) return ReportError(status, "Wrong number of outcomes");
+    outcomesLeft_ -= declared;
     if (Expect(Lex::kPunctuator, "]") || Expect(Lex::kPunctuator, "=") ||
         Expect(Lex::kInteger, "3") || Expect(Lex::kIdentifier, "D") ||
         Expect(Lex::kPunctuator, "{"))

@@ -118,4 +118,6 @@ class KVR_kiSpeaker : public KVR_textSections {
     int mandatory_ = -1;
     int hypothesis_ = -1;
     int recommendable_ = -1;
+    // Outcomes this read may still declare by number (see kCountedOutcomesPerByte).
+    long long outcomesLeft_ = 0;
 };

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/base/array.h"
+#include "core/base/limits.h"
 #include "core/base/status_codes.h"
 #include "core/network/definition_types.h"
 #include "core/network/network.h"
@@ -207,6 +208,29 @@ TEST_F(KiReader, StatesBeyondTheDeclaredCountAreRefused) {
     EXPECT_EQ(faults[1], 1);
     EXPECT_EQ(Outcomes("B").size(), 2u);
     EXPECT_NE(Node("C"), nullptr);
+}
+
+// Each declared outcome gets a generated name that nothing in the file pays for: a few hundred
+// bytes declaring 65,536 outcomes node after node must not make millions of them.
+TEST_F(KiReader, CountsTogetherPastWhatTheFileCanPayForAreRefused) {
+    std::string nodes;
+    for (int i = 0; i < 40; ++i)
+        nodes += "standard N" + std::to_string(i) + " { type : discrete [ 65536 ] = 3D { }; }\n";
+    const std::string text = Ki(nodes, "");
+    LogWatch watch;
+    ASSERT_EQ(Read(text), 0);
+    long long outcomes = 0;
+    int refused = 0;
+    for (int i = 0; i < 40; ++i) {
+        const std::size_t n = Outcomes(("N" + std::to_string(i)).c_str()).size();
+        outcomes += static_cast<long long>(n);
+        refused += n != 65536;
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_LE(outcomes, vorne::kCountedOutcomesFloor +
+                            vorne::kCountedOutcomesPerByte * static_cast<long long>(text.size()));
+    ASSERT_FALSE(watch.Lines().empty());
+    EXPECT_EQ(watch.Messages().front(), "-2 Wrong number of outcomes");
 }
 
 TEST_F(KiReader, ClassTypeMakesTheNodeAnewWhateverNamesTheFileUses) {
