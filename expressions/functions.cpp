@@ -411,6 +411,9 @@ void KVR_function::Accept(KVR_variableVisitor& visitor) {
 
 bool KVR_function::EvaluateArguments(KVR_argumentBlock& block) const {
     int n = GetArgumentCount();
+    // The parser never makes a call with fewer arguments than its row's minimum, but a tree
+    // built in code can; the evaluators read the arguments the row promises them.
+    if (entry_->arity < 0 && n < -entry_->arity) return false;
     for (int i = 0; i < n; ++i) {
         if (!arguments_[i]) return false;
         block.values[i] = KVR_SignedValue(*arguments_[i]);

@@ -41,8 +41,8 @@ class KVR_function : public KVR_expression {
     bool Isolate(const std::string& name, KVR_expressionPtr& left,
                  KVR_expressionPtr& right) override;
     bool Simplify(KVR_expressionPtr& self) override;
-    // Calls the row's evaluator on the signed values of the arguments. A row without one, and
-    // an argument slot left empty, give NaN.
+    // Calls the row's evaluator on the signed values of the arguments. A row without one, an
+    // argument slot left empty, and fewer arguments than the row's minimum give NaN.
     double Evaluate() const override;
     void AppendText(std::string& out) const override;
     int GetOperandCount() const override { return GetArgumentCount(); }

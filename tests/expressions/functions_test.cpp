@@ -47,6 +47,17 @@ TEST(FunctionTable, HoldsTheRowsSortedAndFindsThemInAnyCase) {
     EXPECT_FALSE(KVR_CreateFunction(std::string("Sin\0", 4)));
 }
 
+// A call built in code can hold fewer arguments than its row needs; the parser refuses those.
+TEST(FunctionRows, TooFewArgumentsGiveNaN) {
+    for (const char* name : {"Switch", "Max", "Min", "Normal"}) {
+        std::unique_ptr<KVR_function> call = KVR_CreateFunction(name);
+        ASSERT_TRUE(call);
+        EXPECT_TRUE(std::isnan(call->Evaluate())) << name;
+        call->SetArgument(0, KVR_ParseExpression("1"));
+        EXPECT_TRUE(std::isnan(call->Evaluate())) << name;
+    }
+}
+
 TEST(FunctionRows, AnswerAtTheirEdgeValues) {
     struct Case {
         const char* text;
