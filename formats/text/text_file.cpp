@@ -283,9 +283,18 @@ int KVR_textFile::WriteWrapped(const char* text, int mode) {
             out.append(text + taken, breakAt - taken + 1);
             i = breakAt + 1;
         } else if (startColumn <= emptyUpTo) {
-            // A word longer than a line: cut it after the character that did not fit.
-            out.append(text + taken, i - taken + 1);
-            ++i;
+            // A word longer than a line: cut it after the character that did not fit, but
+            // not inside a run of backslashes where that leaves an odd one before a mark that
+            // begins with a backslash: an escaped text's \\ would be split, and its last
+            // backslash would escape the mark's instead of the reader seeing the mark.
+            size_t end = i + 1;
+            if (!continuation_.empty() && continuation_[0] == '\\' && end - taken > 1) {
+                size_t run = 0;
+                while (run < end && text[end - 1 - run] == '\\') ++run;
+                if (run % 2 == 1) --end;
+            }
+            out.append(text + taken, end - taken);
+            i = end;
         } else {
             i = taken;  // the word moves whole to the next line
         }
@@ -294,9 +303,11 @@ int KVR_textFile::WriteWrapped(const char* text, int mode) {
         column_ = 0;
         if (mode == kIndentedMode) AppendIndent(out);
         if (i == n) break;
-        // A reader skips the blanks that begin a continued line: blanks of the text that fall
-        // there are kept by the mark that ends the skipping (backslash, vertical bar).
-        if (!continuation_.empty() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\b')) {
+        // A reader skips the blanks that begin a continued line, and an escape does not end
+        // the skipping: blanks of the text that fall there, or follow escapes there, are kept
+        // by the mark that ends it (backslash, vertical bar).
+        if (!continuation_.empty() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\b' ||
+                                       text[i] == '\\')) {
             out += "\\|";
             column_ += 2;
         }

@@ -218,6 +218,26 @@ TEST(KvrRoundTrip, BlanksOfATextThatFallWhereALineBreaksComeBack) {
     EXPECT_EQ(std::string(back.Header()->GetComment()), text);
 }
 
+TEST(KvrRoundTrip, EscapedCharactersWhereALongWordIsCutComeBack) {
+    // Runs of escaped characters, one longer than a line, placed so that every offset meets
+    // the cut in turn: a cut inside an escape, or an escape read as the end of the blanks a
+    // continued line skips, changed the text.
+    for (size_t lead = 0; lead < 8; ++lead) {
+        for (const char* run : {"\\", "\"", "\t"}) {
+            std::string text = std::string(lead, 'k');
+            for (int i = 0; i < 60; ++i) text += run;
+            text += " tail";
+            KVR_network net;
+            ASSERT_EQ(net.Header()->SetComment(text.c_str()), 0);
+            const std::string path = ScratchPath("escapes.kvr");
+            ASSERT_EQ(net.WriteFile(path.c_str(), kFormatKvr, nullptr), 0);
+            KVR_network back;
+            ASSERT_EQ(back.ReadFile(path.c_str(), kFormatKvr, nullptr), 0);
+            EXPECT_EQ(std::string(back.Header()->GetComment()), text) << lead << " " << run;
+        }
+    }
+}
+
 TEST(KvrRoundTrip, AClosingQuoteAtTheLineEndStaysOutsideTheText) {
     // Lengths around the line width put each closing quote at the last column in turn.
     for (size_t length = 40; length <= 80; ++length) {
