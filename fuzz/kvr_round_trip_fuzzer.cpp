@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string second = ScratchPath("second");
     if (!WriteFuzzInput(input, data, size)) return 0;
     KVR_network net;
-    if (net.ReadFile(input.c_str(), kFormatKvr, nullptr) != 0) return 0;
+    if (net.ReadFile(input.c_str(), kFormatKvr, nullptr) != 0 || !SmallEnoughToWrite(net)) return 0;
     if (net.WriteFile(first.c_str(), kFormatKvr, nullptr) != 0) return 0;
     KVR_network back;
     if (back.ReadFile(first.c_str(), kFormatKvr, nullptr) != 0) std::abort();

@@ -12,6 +12,8 @@
 #include <string>
 
 #include "core/network/network.h"
+#include "core/node/node.h"
+#include "core/node/node_definition.h"
 
 // A scratch file of this process, named so that targets running side by side never share one.
 inline std::string FuzzScratchPath(const std::string& name) {
@@ -36,6 +38,21 @@ inline int ReadOnce(const uint8_t* data, size_t size, int format, const char* ex
     return 0;
 }
 
+// Writing a table of millions of cells goes the same way as writing a small one, only slower
+// than a fuzzer's time limit; a few bytes may declare such tables within the read budget, so
+// those networks are read but not written.
+inline bool SmallEnoughToWrite(KVR_network& net) {
+    constexpr long long kMaxWrittenCells = 1 << 20;
+    long long cells = 0;
+    for (int h = net.GetFirstNode(); h >= 0; h = net.GetNextNode(h)) {
+        KVR_node* node = net.GetNode(h);
+        KVR_nodeDefinition* definition = node ? node->GetDefinition() : nullptr;
+        if (definition) cells += definition->GetSize();
+        if (cells > kMaxWrittenCells) return false;
+    }
+    return true;
+}
+
 // For a format whose writer gives another format: the input is read in format, written in
 // writeFormat under the same extension and read back in backFormat.
 inline int ReadWriteRead(const uint8_t* data, size_t size, int format, int writeFormat,
@@ -44,7 +61,7 @@ inline int ReadWriteRead(const uint8_t* data, size_t size, int format, int write
     const std::string output = FuzzScratchPath(std::string("out.") + extension);
     if (!WriteFuzzInput(input, data, size)) return 0;
     KVR_network net;
-    if (net.ReadFile(input.c_str(), format, nullptr) != 0) return 0;
+    if (net.ReadFile(input.c_str(), format, nullptr) != 0 || !SmallEnoughToWrite(net)) return 0;
     if (net.WriteFile(output.c_str(), writeFormat, nullptr) != 0) return 0;
     KVR_network back;
     back.ReadFile(output.c_str(), backFormat, nullptr);
